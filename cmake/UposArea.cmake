@@ -1,0 +1,36 @@
+# upos_area(<name> [LIBS <libs>...])
+# One folder of the library: its *.cpp/*.c files form a static library named
+# after the folder. A folder with no sources yet is an interface library, so
+# the layout stands before every folder is filled.
+function(upos_area name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS} Threads::Threads)
+  endif()
+endfunction()
+
+# upos_tests(<area> [LIBS <libs>...] [DEPENDS <targets>...])
+# Every <x>_test.cpp of the calling folder becomes its own test executable
+# <area>_<x>_test, linked with the given libraries and GoogleTest; DEPENDS
+# names targets (shared objects, helper programs) that must be built first.
+function(upos_tests area)
+  cmake_parse_arguments(ARG "" "" "LIBS;DEPENDS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(_src IN LISTS _tests)
+    get_filename_component(_base ${_src} NAME_WE)
+    set(_target ${area}_${_base})
+    add_executable(${_target} ${_src})
+    target_link_libraries(${_target} PRIVATE ${ARG_LIBS} upos_testsupport GTest::gtest GTest::gtest_main)
+    if(ARG_DEPENDS)
+      add_dependencies(${_target} ${ARG_DEPENDS})
+    endif()
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endforeach()
+endfunction()
