@@ -1,0 +1,142 @@
+// The simulator over real loopback TCP, driven by a plain socket.
+#include <gtest/gtest.h>
+
+#include "DefaultRules.h"
+#include "PrinterSimulator.h"
+#include "SimTcpServer.h"
+#include "SimTestClient.h"
+
+using namespace psim;
+using namespace simtest;
+
+TEST(SimulatorTcp, RoundTripAndPatternWait) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.200");
+  EXPECT_EQ(server.port(), 9100);
+  Fd c(connectTcp("127.0.0.200"));
+  ASSERT_TRUE(c.valid());
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+
+  ASSERT_TRUE(sendAll(c.get(), hexBytes("1B 6A 4E 10 04 01")));
+  // The settings reply is one write: both bytes come together, then the status.
+  EXPECT_EQ(toHex(readFor(c.get(), 3, 10s)), "02 00 16");
+  std::size_t at = 0;
+  EXPECT_TRUE(sim.waitFor(hexBytes("10 04 01"), 10s, 0, &at));
+  EXPECT_EQ(at, 3u);
+  EXPECT_EQ(toHex(sim.sent()), "02 00 16");
+  EXPECT_EQ(sim.connectionCount(), 1);
+}
+
+TEST(SimulatorTcp, StateChangesShowInTheReplies) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.201");
+  Fd c(connectTcp("127.0.0.201"));
+  ASSERT_TRUE(c.valid());
+  struct {
+    const char* what;
+    void (PrinterSimulator::*set)(bool);
+    const char* realTime;
+    const char* paper;
+  } cases[] = {
+      {"drawer open", &PrinterSimulator::setDrawerOpen, "12", "00"},
+      {"offline", &PrinterSimulator::setOffline, "1E", "00"},
+      {"near end", &PrinterSimulator::setPaperNearEnd, "16", "03"},
+      {"paper empty", &PrinterSimulator::setPaperEmpty, "16", "0C"},
+  };
+  for (const auto& cs : cases) {
+    (sim.*cs.set)(true);
+    ASSERT_TRUE(sendAll(c.get(), hexBytes("10 04 01 1D 72 01")));
+    EXPECT_EQ(toHex(readFor(c.get(), 2, 10s)), std::string(cs.realTime) + " " + cs.paper) << cs.what;
+    (sim.*cs.set)(false);
+  }
+  sim.setCoverOpen(true);
+  sim.pushStatus();
+  EXPECT_EQ(toHex(readFor(c.get(), 4, 10s)), "34 00 00 00");
+}
+
+TEST(SimulatorTcp, PushedChunksGoOutSeparately) {
+  PrinterSimulator sim(Family::Kiosk8);
+  SimTcpServer server(sim, "127.0.0.202");
+  Fd c(connectTcp("127.0.0.202"));
+  ASSERT_TRUE(c.valid());
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+  sim.push(hexBytes("00 02"));
+  EXPECT_EQ(toHex(readFor(c.get(), 2, 10s)), "00 02");
+  sim.push(hexBytes("00 F0 00 00 00 F4"));
+  EXPECT_EQ(toHex(readFor(c.get(), 6, 10s)), "00 F0 00 00 00 F4");
+  sim.setPaperEmpty(true);
+  sim.pushStatus();
+  EXPECT_EQ(toHex(readFor(c.get(), 8, 10s)), "04 00 00 F0 00 00 00 F4");
+  // The usage report answers its request in one piece.
+  ASSERT_TRUE(sendAll(c.get(), hexBytes("1D 99 5A 5A 5A 5A 3E FF")));
+  EXPECT_EQ(readFor(c.get(), DefaultRules::usageReport().size(), 10s), DefaultRules::usageReport());
+}
+
+TEST(SimulatorTcp, SilentPrinterRecordsButDoesNotAnswer) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.203");
+  sim.setSilent(true);
+  Fd c(connectTcp("127.0.0.203"));
+  ASSERT_TRUE(c.valid());
+  ASSERT_TRUE(sendAll(c.get(), hexBytes("10 04 01")));
+  ASSERT_TRUE(sim.waitFor(hexBytes("10 04 01"), 10s));
+  EXPECT_TRUE(readFor(c.get(), 1, 300ms).empty());
+  sim.setSilent(false);
+  ASSERT_TRUE(sendAll(c.get(), hexBytes("10 04 01")));
+  EXPECT_EQ(toHex(readFor(c.get(), 1, 10s)), "16");
+}
+
+TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.204");
+  Fd c(connectTcp("127.0.0.204"));
+  ASSERT_TRUE(c.valid());
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+  sim.dropNow();
+  bool eof = false;
+  readFor(c.get(), 1, 10s, &eof);
+  EXPECT_TRUE(eof);
+  EXPECT_TRUE(sim.waitDisconnected(10s));
+
+  Fd c2(connectTcp("127.0.0.204"));
+  ASSERT_TRUE(c2.valid());
+  ASSERT_TRUE(sim.waitConnections(2, 10s));
+  ASSERT_TRUE(sendAll(c2.get(), hexBytes("10 04 01")));
+  EXPECT_EQ(toHex(readFor(c2.get(), 1, 10s)), "16");
+
+  // Closing after a byte count: the first bytes are kept, the connection goes.
+  sim.dropAfter(4);
+  ASSERT_TRUE(sendAll(c2.get(), hexBytes("01 02 03 04 05 06")));
+  readFor(c2.get(), 1, 10s, &eof);
+  EXPECT_TRUE(eof);
+  EXPECT_EQ(toHex(sim.received()), "10 04 01 01 02 03 04");
+
+  // The client closing its end is noticed as well.
+  Fd c3(connectTcp("127.0.0.204"));
+  ASSERT_TRUE(sim.waitConnections(3, 10s));
+  c3.reset();
+  EXPECT_TRUE(sim.waitDisconnected(10s));
+}
+
+TEST(SimulatorTcp, SecondClientWaitsUntilTheFirstHasGone) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.205");
+  Fd a(connectTcp("127.0.0.205"));
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+  Fd b(connectTcp("127.0.0.205"));  // completes in the backlog
+  ASSERT_TRUE(b.valid());
+  ASSERT_TRUE(sendAll(b.get(), hexBytes("10 04 01")));
+  EXPECT_TRUE(readFor(b.get(), 1, 300ms).empty());
+  EXPECT_EQ(sim.connectionCount(), 1);
+  a.reset();
+  EXPECT_EQ(toHex(readFor(b.get(), 1, 10s)), "16");
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
+TEST(SimulatorTcp, AddressInUseIsReported) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.206");
+  PrinterSimulator other(Family::Receipt);
+  EXPECT_THROW(SimTcpServer(other, "127.0.0.206"), std::runtime_error);
+  EXPECT_THROW(SimTcpServer(other, "not-an-address"), std::runtime_error);
+}

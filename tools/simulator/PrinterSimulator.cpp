@@ -1,0 +1,398 @@
+#include "PrinterSimulator.h"
+
+#include <algorithm>
+
+#include "DefaultRules.h"
+#include "StatusEncoder.h"
+
+namespace psim {
+
+namespace {
+constexpr std::size_t kNoDrop = static_cast<std::size_t>(-1);
+}
+
+PrinterSimulator::PrinterSimulator(Family family) {
+  ctx_.family = family;
+  rules_ = DefaultRules::rules(family);
+  ctx_.settings = DefaultRules::settings(family);
+  ctx_.usageReport = DefaultRules::usageReport();
+}
+
+Family PrinterSimulator::family() const {
+  std::lock_guard<std::mutex> l(m_);
+  return ctx_.family;
+}
+
+void PrinterSimulator::addRule(SimRule rule) {
+  std::lock_guard<std::mutex> l(m_);
+  for (SimRule& r : rules_) {
+    if (r.name == rule.name) {
+      r = std::move(rule);
+      return;
+    }
+  }
+  rules_.insert(rules_.begin(), std::move(rule));
+}
+
+void PrinterSimulator::setReply(const std::string& name, const BytePattern& pattern, const Bytes& reply) {
+  addRule({name, pattern, [reply](const Bytes&, SimContext&) { return reply; }});
+}
+
+bool PrinterSimulator::replaceReply(const std::string& name, const Bytes& reply) {
+  std::lock_guard<std::mutex> l(m_);
+  for (SimRule& r : rules_) {
+    if (r.name == name) {
+      r.reply = [reply](const Bytes&, SimContext&) { return reply; };
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PrinterSimulator::removeRule(const std::string& name) {
+  std::lock_guard<std::mutex> l(m_);
+  auto it = std::find_if(rules_.begin(), rules_.end(), [&](const SimRule& r) { return r.name == name; });
+  if (it == rules_.end()) return false;
+  rules_.erase(it);
+  return true;
+}
+
+void PrinterSimulator::clearRules() {
+  std::lock_guard<std::mutex> l(m_);
+  rules_.clear();
+}
+
+void PrinterSimulator::resetToDefaults() {
+  std::lock_guard<std::mutex> l(m_);
+  rules_ = DefaultRules::rules(ctx_.family);
+  ctx_.settings = DefaultRules::settings(ctx_.family);
+  ctx_.usageReport = DefaultRules::usageReport();
+}
+
+std::vector<std::string> PrinterSimulator::ruleNames() const {
+  std::lock_guard<std::mutex> l(m_);
+  std::vector<std::string> names;
+  for (const SimRule& r : rules_) names.push_back(r.name);
+  return names;
+}
+
+PrinterState PrinterSimulator::state() const {
+  std::lock_guard<std::mutex> l(m_);
+  return ctx_.state;
+}
+
+void PrinterSimulator::changeStateLocked(const std::function<void(PrinterState&)>& change) {
+  Bytes before = StatusEncoder::automatic(ctx_.family, ctx_.state);
+  change(ctx_.state);
+  Bytes after = StatusEncoder::automatic(ctx_.family, ctx_.state);
+  if (statusOnChange_ && ctx_.automaticStatusEnabled && before != after) queueLocked(after);
+}
+
+void PrinterSimulator::modifyState(const std::function<void(PrinterState&)>& change) {
+  bool pending;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    std::size_t queued = out_.size();
+    changeStateLocked(change);
+    pending = out_.size() != queued;
+  }
+  if (pending) wake();
+}
+
+void PrinterSimulator::setState(const PrinterState& s) {
+  modifyState([&](PrinterState& st) { st = s; });
+}
+void PrinterSimulator::setCoverOpen(bool on) {
+  modifyState([on](PrinterState& s) { s.coverOpen = on; });
+}
+void PrinterSimulator::setPaperNearEnd(bool on) {
+  modifyState([on](PrinterState& s) { s.paperNearEnd = on; });
+}
+void PrinterSimulator::setPaperEmpty(bool on) {
+  modifyState([on](PrinterState& s) { s.paperEmpty = on; });
+}
+void PrinterSimulator::setDrawerOpen(bool on) {
+  modifyState([on](PrinterState& s) { s.drawerOpen = on; });
+}
+void PrinterSimulator::setOffline(bool on) {
+  modifyState([on](PrinterState& s) { s.offline = on; });
+}
+
+void PrinterSimulator::setStatusOnChange(bool on) {
+  std::lock_guard<std::mutex> l(m_);
+  statusOnChange_ = on;
+}
+
+void PrinterSimulator::setDrawerOpensOnPulse(bool on) {
+  std::lock_guard<std::mutex> l(m_);
+  ctx_.drawerOpensOnPulse = on;
+}
+
+bool PrinterSimulator::automaticStatusEnabled() const {
+  std::lock_guard<std::mutex> l(m_);
+  return ctx_.automaticStatusEnabled;
+}
+
+void PrinterSimulator::setSetting(std::uint8_t id, std::uint8_t value) {
+  std::lock_guard<std::mutex> l(m_);
+  ctx_.settings[id] = value;
+}
+
+int PrinterSimulator::setting(std::uint8_t id) const {
+  std::lock_guard<std::mutex> l(m_);
+  auto it = ctx_.settings.find(id);
+  return it == ctx_.settings.end() ? -1 : it->second;
+}
+
+void PrinterSimulator::setUsageReport(const Bytes& report) {
+  std::lock_guard<std::mutex> l(m_);
+  ctx_.usageReport = report;
+}
+
+void PrinterSimulator::setSilent(bool on) {
+  std::lock_guard<std::mutex> l(m_);
+  silent_ = on;
+}
+
+bool PrinterSimulator::silent() const {
+  std::lock_guard<std::mutex> l(m_);
+  return silent_;
+}
+
+void PrinterSimulator::dropAfter(std::size_t n) {
+  bool now;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    now = n == 0 && connected_;
+    dropAfter_ = now ? kNoDrop : n;
+    if (now) dropRequested_ = true;
+  }
+  if (now) wake();
+}
+
+void PrinterSimulator::dropNow() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    dropRequested_ = true;
+  }
+  wake();
+}
+
+void PrinterSimulator::queueLocked(const Bytes& chunk) {
+  if (chunk.empty()) return;
+  out_.push_back(chunk);
+  cv_.notify_all();
+}
+
+void PrinterSimulator::push(const Bytes& chunk) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    queueLocked(chunk);
+  }
+  wake();
+}
+
+void PrinterSimulator::pushStatus() { push(automaticStatus()); }
+
+Bytes PrinterSimulator::automaticStatus() const {
+  std::lock_guard<std::mutex> l(m_);
+  return StatusEncoder::automatic(ctx_.family, ctx_.state);
+}
+
+Bytes PrinterSimulator::sent() const {
+  std::lock_guard<std::mutex> l(m_);
+  return sent_;
+}
+
+Bytes PrinterSimulator::received() const {
+  std::lock_guard<std::mutex> l(m_);
+  return log_;
+}
+
+std::size_t PrinterSimulator::receivedSize() const {
+  std::lock_guard<std::mutex> l(m_);
+  return log_.size();
+}
+
+Bytes PrinterSimulator::takeReceived() {
+  std::lock_guard<std::mutex> l(m_);
+  Bytes out;
+  out.swap(log_);
+  arrivals_.clear();
+  matchFloor_ = 0;
+  return out;
+}
+
+void PrinterSimulator::clearReceived() { takeReceived(); }
+
+std::vector<PrinterSimulator::Arrival> PrinterSimulator::arrivals() const {
+  std::lock_guard<std::mutex> l(m_);
+  return arrivals_;
+}
+
+PrinterSimulator::Clock::time_point PrinterSimulator::timeOf(std::size_t offset) const {
+  std::lock_guard<std::mutex> l(m_);
+  auto it = std::upper_bound(arrivals_.begin(), arrivals_.end(), offset,
+                             [](std::size_t off, const Arrival& a) { return off < a.offset; });
+  if (it == arrivals_.begin()) return {};
+  --it;
+  if (offset >= it->offset + it->length) return {};
+  return it->time;
+}
+
+std::size_t PrinterSimulator::find(const BytePattern& p, std::size_t from) const {
+  std::lock_guard<std::mutex> l(m_);
+  return p.find(log_, from);
+}
+
+std::vector<std::size_t> PrinterSimulator::findAll(const BytePattern& p, std::size_t from) const {
+  std::lock_guard<std::mutex> l(m_);
+  std::vector<std::size_t> hits;
+  if (p.empty()) return hits;
+  for (std::size_t at = p.find(log_, from); at != BytePattern::npos; at = p.find(log_, at + p.size()))
+    hits.push_back(at);
+  return hits;
+}
+
+std::size_t PrinterSimulator::count(const BytePattern& p, std::size_t from) const {
+  return findAll(p, from).size();
+}
+
+bool PrinterSimulator::waitFor(const BytePattern& p, Ms timeout, std::size_t from, std::size_t* at) const {
+  std::unique_lock<std::mutex> l(m_);
+  std::size_t hit = BytePattern::npos;
+  bool ok = cv_.wait_for(l, timeout, [&] {
+    hit = p.find(log_, from);
+    return hit != BytePattern::npos;
+  });
+  if (ok && at) *at = hit;
+  return ok;
+}
+
+bool PrinterSimulator::waitForSize(std::size_t n, Ms timeout) const {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, timeout, [&] { return log_.size() >= n; });
+}
+
+int PrinterSimulator::connectionCount() const {
+  std::lock_guard<std::mutex> l(m_);
+  return connections_;
+}
+
+bool PrinterSimulator::connected() const {
+  std::lock_guard<std::mutex> l(m_);
+  return connected_;
+}
+
+bool PrinterSimulator::waitConnections(int n, Ms timeout) const {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, timeout, [&] { return connections_ >= n; });
+}
+
+bool PrinterSimulator::waitDisconnected(Ms timeout) const {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, timeout, [&] { return !connected_; });
+}
+
+void PrinterSimulator::onConnected() {
+  bool pending;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    ++connections_;
+    connected_ = true;
+    dropRequested_ = dropAfter_ == 0;
+    if (dropRequested_) dropAfter_ = kNoDrop;
+    matchFloor_ = log_.size();
+    pending = !out_.empty() || dropRequested_;
+    cv_.notify_all();
+  }
+  if (pending) wake();
+}
+
+void PrinterSimulator::onDisconnected() {
+  std::lock_guard<std::mutex> l(m_);
+  connected_ = false;
+  dropRequested_ = false;
+  // Answers meant for the old connection are stale on the next one.
+  out_.clear();
+  cv_.notify_all();
+}
+
+void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (dropRequested_) return;
+    std::size_t start = log_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (dropAfter_ == 0) {
+        dropAfter_ = kNoDrop;
+        dropRequested_ = true;
+        pending = true;
+        break;
+      }
+      if (dropAfter_ != kNoDrop) --dropAfter_;
+      log_.push_back(data[i]);
+      for (SimRule& r : rules_) {
+        std::size_t len = r.pattern.size();
+        if (len == 0 || log_.size() - matchFloor_ < len) continue;
+        std::size_t at = log_.size() - len;
+        if (!r.pattern.matchesAt(log_, at)) continue;
+        Bytes matched(log_.begin() + static_cast<std::ptrdiff_t>(at), log_.end());
+        Bytes reply = r.reply ? r.reply(matched, ctx_) : Bytes{};
+        matchFloor_ = log_.size();
+        if (!silent_ && !reply.empty()) {
+          out_.push_back(std::move(reply));
+          pending = true;
+        }
+        break;
+      }
+    }
+    if (dropAfter_ == 0) {
+      dropAfter_ = kNoDrop;
+      dropRequested_ = true;
+      pending = true;
+    }
+    if (log_.size() > start) arrivals_.push_back({start, log_.size() - start, Clock::now()});
+    cv_.notify_all();
+  }
+  if (pending) wake();
+}
+
+bool PrinterSimulator::takeOutput(Bytes& chunk) {
+  std::lock_guard<std::mutex> l(m_);
+  if (out_.empty()) return false;
+  chunk = std::move(out_.front());
+  out_.pop_front();
+  return true;
+}
+
+bool PrinterSimulator::waitOutput(Bytes& chunk, Ms timeout) {
+  std::unique_lock<std::mutex> l(m_);
+  if (!cv_.wait_for(l, timeout, [&] { return !out_.empty(); })) return false;
+  chunk = std::move(out_.front());
+  out_.pop_front();
+  return true;
+}
+
+bool PrinterSimulator::dropPending() const {
+  std::lock_guard<std::mutex> l(m_);
+  return dropRequested_;
+}
+
+void PrinterSimulator::recordSent(const Bytes& chunk) {
+  std::lock_guard<std::mutex> l(m_);
+  sent_.insert(sent_.end(), chunk.begin(), chunk.end());
+}
+
+void PrinterSimulator::setWakeHandler(std::function<void()> wake) {
+  std::lock_guard<std::mutex> l(wakeM_);
+  wake_ = std::move(wake);
+}
+
+void PrinterSimulator::wake() {
+  std::lock_guard<std::mutex> l(wakeM_);
+  if (wake_) wake_();
+}
+
+}  // namespace psim

@@ -1,0 +1,150 @@
+#pragma once
+// A simulated printer that speaks bytes: it records what it receives, answers
+// by rules and sends automatic status messages. Transport adapters (TCP, pty)
+// feed it received bytes and take its output; tests wait on its log.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BytePattern.h"
+#include "SimContext.h"
+#include "SimRule.h"
+
+namespace psim {
+
+class PrinterSimulator {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Ms = std::chrono::milliseconds;
+
+  // One delivery of received bytes: where it starts in the log, how long, when.
+  struct Arrival {
+    std::size_t offset;
+    std::size_t length;
+    Clock::time_point time;
+  };
+
+  explicit PrinterSimulator(Family family = Family::Receipt);
+  PrinterSimulator(const PrinterSimulator&) = delete;
+  PrinterSimulator& operator=(const PrinterSimulator&) = delete;
+
+  Family family() const;
+
+  // --- reply rules ---------------------------------------------------------
+  // Replaces the rule of the same name in place, else puts it first (added
+  // rules win over the defaults). The first rule that matches answers.
+  void addRule(SimRule rule);
+  // A rule with a fixed answer; an empty answer means "no reply".
+  void setReply(const std::string& name, const BytePattern& pattern, const Bytes& reply);
+  // Keeps the named rule's pattern, answers with fixed bytes; false when absent.
+  bool replaceReply(const std::string& name, const Bytes& reply);
+  bool removeRule(const std::string& name);
+  void clearRules();
+  // Back to the family's rules, settings and usage report.
+  void resetToDefaults();
+  std::vector<std::string> ruleNames() const;
+
+  // --- printer state -------------------------------------------------------
+  PrinterState state() const;
+  void setState(const PrinterState& s);
+  void modifyState(const std::function<void(PrinterState&)>& change);
+  void setCoverOpen(bool on);
+  void setPaperNearEnd(bool on);
+  void setPaperEmpty(bool on);
+  void setDrawerOpen(bool on);
+  void setOffline(bool on);
+  // When on, every state change sends an automatic status message, provided
+  // the printer was told to send them (1D 61 n with n != 0). Off by default.
+  void setStatusOnChange(bool on);
+  void setDrawerOpensOnPulse(bool on);
+  bool automaticStatusEnabled() const;
+
+  void setSetting(std::uint8_t id, std::uint8_t value);
+  int setting(std::uint8_t id) const;  // -1 when not stored
+  void setUsageReport(const Bytes& report);
+
+  // --- modes ---------------------------------------------------------------
+  // Silent: bytes are recorded and rules still change state, but nothing is answered.
+  void setSilent(bool on);
+  bool silent() const;
+  // Closes the connection once n more bytes have arrived (bytes past n are not recorded).
+  void dropAfter(std::size_t n);
+  // Closes the connection now; the adapter keeps accepting new ones.
+  void dropNow();
+
+  // --- sending -------------------------------------------------------------
+  // Queues one chunk; each chunk goes out in its own write. Silent mode does
+  // not hold pushes back.
+  void push(const Bytes& chunk);
+  // The automatic status message built from the current state.
+  void pushStatus();
+  Bytes automaticStatus() const;
+  Bytes sent() const;
+
+  // --- received log --------------------------------------------------------
+  Bytes received() const;
+  std::size_t receivedSize() const;
+  // Returns the log and empties it; offsets start at 0 again.
+  Bytes takeReceived();
+  void clearReceived();
+  std::vector<Arrival> arrivals() const;
+  // Arrival time of the byte at offset (Clock::time_point{} when beyond the log).
+  Clock::time_point timeOf(std::size_t offset) const;
+  std::size_t find(const BytePattern& p, std::size_t from = 0) const;
+  std::vector<std::size_t> findAll(const BytePattern& p, std::size_t from = 0) const;
+  std::size_t count(const BytePattern& p, std::size_t from = 0) const;
+  // Waits until the log holds p at or after from; at receives its offset.
+  bool waitFor(const BytePattern& p, Ms timeout, std::size_t from = 0, std::size_t* at = nullptr) const;
+  bool waitForSize(std::size_t n, Ms timeout) const;
+
+  // --- connections ---------------------------------------------------------
+  int connectionCount() const;
+  bool connected() const;
+  bool waitConnections(int n, Ms timeout) const;
+  bool waitDisconnected(Ms timeout) const;
+
+  // --- adapter side --------------------------------------------------------
+  void onConnected();
+  void onDisconnected();
+  void feed(const std::uint8_t* data, std::size_t n);
+  bool takeOutput(Bytes& chunk);
+  // Blocks up to timeout for the next chunk (for adapters without a poll loop).
+  bool waitOutput(Bytes& chunk, Ms timeout);
+  bool dropPending() const;
+  void recordSent(const Bytes& chunk);
+  // Called, without the simulator's lock, whenever output or a drop is pending.
+  // One adapter at a time; set an empty function before the adapter goes away.
+  void setWakeHandler(std::function<void()> wake);
+
+ private:
+  void queueLocked(const Bytes& chunk);
+  void changeStateLocked(const std::function<void(PrinterState&)>& change);
+  void wake();
+
+  mutable std::mutex m_;
+  mutable std::condition_variable cv_;
+  SimContext ctx_;
+  std::vector<SimRule> rules_;
+  bool statusOnChange_ = false;
+  bool silent_ = false;
+  std::size_t dropAfter_ = static_cast<std::size_t>(-1);
+  bool dropRequested_ = false;
+  Bytes log_;
+  std::vector<Arrival> arrivals_;
+  std::size_t matchFloor_ = 0;
+  Bytes sent_;
+  std::deque<Bytes> out_;
+  int connections_ = 0;
+  bool connected_ = false;
+
+  std::mutex wakeM_;
+  std::function<void()> wake_;
+};
+
+}  // namespace psim

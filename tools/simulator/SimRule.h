@@ -1,0 +1,18 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "BytePattern.h"
+#include "SimContext.h"
+
+namespace psim {
+
+// When the received bytes end with pattern, reply is called with the matched
+// bytes; what it returns (possibly nothing) is sent as one write.
+struct SimRule {
+  std::string name;
+  BytePattern pattern;
+  std::function<Bytes(const Bytes& matched, SimContext& ctx)> reply;
+};
+
+}  // namespace psim

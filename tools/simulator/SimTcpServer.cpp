@@ -1,0 +1,154 @@
+#include "SimTcpServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace psim {
+
+SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, std::uint16_t port)
+    : sim_(sim), address_(address), port_(port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
+    throw std::runtime_error("not an IPv4 address: " + address);
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listenFd_, 4) != 0) {
+    std::string why = std::strerror(errno);
+    close(listenFd_);
+    throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + why);
+  }
+  socklen_t len = sizeof sa;
+  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) port_ = ntohs(sa.sin_port);
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) {
+    close(listenFd_);
+    throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+  }
+  int wfd = wakeFd_;
+  sim_.setWakeHandler([wfd] {
+    std::uint64_t v = 1;
+    ssize_t r = write(wfd, &v, sizeof v);
+    (void)r;
+  });
+  thread_ = std::thread([this] { run(); });
+}
+
+SimTcpServer::~SimTcpServer() { stop(); }
+
+void SimTcpServer::setResetOnDrop(bool on) { resetOnDrop_ = on; }
+
+void SimTcpServer::stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  std::uint64_t v = 1;
+  ssize_t r = write(wakeFd_, &v, sizeof v);
+  (void)r;
+  thread_.join();
+  sim_.setWakeHandler({});
+  closeConnection();
+  close(listenFd_);
+  close(wakeFd_);
+  listenFd_ = wakeFd_ = -1;
+}
+
+void SimTcpServer::closeConnection() {
+  if (connFd_ < 0) return;
+  if (resetOnDrop_) {
+    linger lg{1, 0};
+    setsockopt(connFd_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  }
+  close(connFd_);
+  connFd_ = -1;
+  sim_.onDisconnected();
+}
+
+void SimTcpServer::run() {
+  Bytes pending;  // the chunk being written, possibly in part
+  std::size_t pendingAt = 0;
+  std::uint8_t buf[4096];
+  while (!stopping_) {
+    pollfd fds[2];
+    fds[0] = {wakeFd_, POLLIN, 0};
+    if (connFd_ >= 0) {
+      short ev = POLLIN;
+      if (pendingAt < pending.size()) ev |= POLLOUT;
+      fds[1] = {connFd_, ev, 0};
+    } else {
+      // Further clients wait in the backlog until this one has gone.
+      fds[1] = {listenFd_, POLLIN, 0};
+    }
+    if (poll(fds, 2, 200) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t v;
+      ssize_t r = read(wakeFd_, &v, sizeof v);
+      (void)r;
+    }
+    if (stopping_) break;
+
+    if (connFd_ < 0) {
+      if (fds[1].revents & POLLIN) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+          int one = 1;
+          setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+          connFd_ = fd;
+          pending.clear();
+          pendingAt = 0;
+          sim_.onConnected();
+        }
+      }
+      continue;
+    }
+
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = recv(connFd_, buf, sizeof buf, 0);
+      if (n > 0) {
+        sim_.feed(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        closeConnection();
+        continue;
+      }
+    }
+    if (sim_.dropPending()) {
+      closeConnection();
+      continue;
+    }
+    // Each chunk goes out in its own send, so a test controls how status
+    // messages are split on the wire.
+    for (;;) {
+      if (pendingAt >= pending.size()) {
+        pending.clear();
+        pendingAt = 0;
+        if (!sim_.takeOutput(pending)) break;
+      }
+      ssize_t n = send(connFd_, pending.data() + pendingAt, pending.size() - pendingAt, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+        closeConnection();
+        break;
+      }
+      sim_.recordSent(Bytes(pending.begin() + static_cast<std::ptrdiff_t>(pendingAt),
+                            pending.begin() + static_cast<std::ptrdiff_t>(pendingAt + static_cast<std::size_t>(n))));
+      pendingAt += static_cast<std::size_t>(n);
+      if (pendingAt < pending.size()) break;
+    }
+  }
+}
+
+}  // namespace psim

@@ -1,0 +1,164 @@
+// printer-simulator: a stand-in printer for demos and for work without one.
+//   printer-simulator --tcp 127.0.0.5 [--port 9100] --family receipt
+//   printer-simulator --pty /tmp/sim/ttyS0 --family kiosk8
+// Prints what it receives as hex and text, and what it answers.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "PrinterSimulator.h"
+#include "SimTcpServer.h"
+#if __has_include("SimPty.h")
+#include "SimPty.h"
+#define PSIM_HAVE_PTY 1
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: printer-simulator (--tcp ADDRESS [--port N] | --pty LINK-PATH)\n"
+               "                         [--family receipt|kiosk|kiosk8] [--silent]\n"
+               "                         [--cover-open] [--paper-near-end] [--paper-empty]\n"
+               "                         [--drawer-open] [--offline] [--drawer-opens-on-pulse]\n"
+               "                         [--status-on-change]\n");
+}
+
+void dump(const char* dir, const psim::Bytes& b, std::size_t from) {
+  for (std::size_t at = from; at < b.size(); at += 16) {
+    std::printf("%s %08zx  %-47s  %s\n", dir, at, psim::toHex(b, at, 16).c_str(),
+                psim::toPrintable(b, at, 16).c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tcp, pty;
+  long port = 9100;
+  psim::Family family = psim::Family::Receipt;
+  psim::PrinterState state;
+  bool silent = false, opensOnPulse = false, onChange = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--tcp") {
+      tcp = value();
+    } else if (a == "--port") {
+      char* end = nullptr;
+      std::string v = value();
+      port = std::strtol(v.c_str(), &end, 10);
+      if (*end || port < 1 || port > 65535) {
+        std::fprintf(stderr, "bad port: %s\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--pty") {
+      pty = value();
+    } else if (a == "--family") {
+      std::string v = value();
+      if (!psim::parseFamily(v, family)) {
+        std::fprintf(stderr, "unknown family: %s\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--silent") {
+      silent = true;
+    } else if (a == "--cover-open") {
+      state.coverOpen = true;
+    } else if (a == "--paper-near-end") {
+      state.paperNearEnd = true;
+    } else if (a == "--paper-empty") {
+      state.paperEmpty = true;
+    } else if (a == "--drawer-open") {
+      state.drawerOpen = true;
+    } else if (a == "--offline") {
+      state.offline = true;
+    } else if (a == "--drawer-opens-on-pulse") {
+      opensOnPulse = true;
+    } else if (a == "--status-on-change") {
+      onChange = true;
+    } else if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "unknown option: %s\n", a.c_str());
+      usage();
+      return 2;
+    }
+  }
+  if (tcp.empty() == pty.empty()) {
+    usage();
+    return 2;
+  }
+
+  psim::PrinterSimulator sim(family);
+  sim.setState(state);
+  sim.setSilent(silent);
+  sim.setDrawerOpensOnPulse(opensOnPulse);
+  sim.setStatusOnChange(onChange);
+
+  struct sigaction sa{};
+  sa.sa_handler = onSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<psim::SimTcpServer> server;
+#ifdef PSIM_HAVE_PTY
+  std::unique_ptr<psim::SimPty> terminal;
+#endif
+  try {
+    if (!tcp.empty()) {
+      server = std::make_unique<psim::SimTcpServer>(sim, tcp, static_cast<std::uint16_t>(port));
+      std::printf("%s printer listening on %s:%u\n", psim::familyName(family), tcp.c_str(),
+                  static_cast<unsigned>(server->port()));
+    } else {
+#ifdef PSIM_HAVE_PTY
+      terminal = std::make_unique<psim::SimPty>(sim, pty);
+      std::printf("%s printer on %s -> %s\n", psim::familyName(family), pty.c_str(),
+                  terminal->slaveName().c_str());
+#else
+      std::fprintf(stderr, "no pseudo-terminal support in this build\n");
+      return 1;
+#endif
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  std::fflush(stdout);
+
+  std::size_t seenIn = 0, seenOut = 0;
+  int seenConnections = 0;
+  while (!gStop) {
+    sim.waitForSize(seenIn + 1, std::chrono::milliseconds(100));
+    int conns = sim.connectionCount();
+    if (conns != seenConnections) {
+      std::printf("-- connection %d\n", conns);
+      seenConnections = conns;
+    }
+    psim::Bytes in = sim.received();
+    if (in.size() > seenIn) {
+      dump("<<", in, seenIn);
+      seenIn = in.size();
+    }
+    psim::Bytes out = sim.sent();
+    if (out.size() > seenOut) {
+      dump(">>", out, seenOut);
+      seenOut = out.size();
+    }
+  }
+  return 0;
+}
