@@ -1,0 +1,196 @@
+#include "SimPty.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace psim {
+
+namespace {
+std::runtime_error sysError(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+}  // namespace
+
+SimPty::SimPty(PrinterSimulator& sim, const std::string& linkPath) : sim_(sim), link_(linkPath) {
+  openTerminal();
+  try {
+    relink();
+  } catch (...) {
+    close(master_);
+    throw;
+  }
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) {
+    close(master_);
+    throw sysError("eventfd");
+  }
+  int wfd = wakeFd_;
+  sim_.setWakeHandler([wfd] {
+    std::uint64_t v = 1;
+    ssize_t r = write(wfd, &v, sizeof v);
+    (void)r;
+  });
+  sim_.onConnected();
+  thread_ = std::thread([this] { run(); });
+}
+
+SimPty::~SimPty() { stop(); }
+
+void SimPty::openTerminal() {
+  int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw sysError("posix_openpt");
+  char name[PATH_MAX];
+  if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    throw sysError("pseudo-terminal set-up");
+  }
+  // Raw on the terminal itself, so bytes pass unchanged both ways and nothing
+  // is echoed, whether or not the opener sets a mode of its own.
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  master_ = fd;
+  std::lock_guard<std::mutex> l(nameM_);
+  slave_ = name;
+}
+
+void SimPty::relink() {
+  if (link_.empty()) return;
+  struct stat st{};
+  if (lstat(link_.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) throw std::runtime_error(link_ + " exists and is not a symbolic link");
+  }
+  // Make the new link beside the old one and rename it over, so the path
+  // never goes missing while a transport may be reopening it.
+  std::string tmp = link_ + ".new-" + std::to_string(getpid());
+  unlink(tmp.c_str());
+  if (symlink(slaveName().c_str(), tmp.c_str()) != 0) throw sysError("symlink " + tmp);
+  if (rename(tmp.c_str(), link_.c_str()) != 0) {
+    int e = errno;
+    unlink(tmp.c_str());
+    errno = e;
+    throw sysError("rename to " + link_);
+  }
+}
+
+std::string SimPty::slaveName() const {
+  std::lock_guard<std::mutex> l(nameM_);
+  return slave_;
+}
+
+void SimPty::stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  std::uint64_t v = 1;
+  ssize_t r = write(wakeFd_, &v, sizeof v);
+  (void)r;
+  thread_.join();
+  sim_.setWakeHandler({});
+  sim_.onDisconnected();
+  if (!link_.empty()) {
+    // Remove the link only while it still points at this terminal.
+    char target[PATH_MAX];
+    ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      target[n] = 0;
+      if (slaveName() == target) unlink(link_.c_str());
+    }
+  }
+  close(master_);
+  close(wakeFd_);
+  master_ = wakeFd_ = -1;
+}
+
+void SimPty::run() {
+  Bytes pending;
+  std::size_t pendingAt = 0;
+  std::uint8_t buf[4096];
+  bool noSlave = false;
+  while (!stopping_) {
+    if (sim_.dropPending()) {
+      // Hang up: the slave's holders see the terminal go; a new one takes the link.
+      close(master_);
+      master_ = -1;
+      pending.clear();
+      pendingAt = 0;
+      sim_.onDisconnected();
+      try {
+        openTerminal();
+        relink();
+      } catch (...) {
+        break;
+      }
+      sim_.onConnected();
+      noSlave = false;
+    }
+
+    // Write first: while no slave is open the kernel keeps what the master
+    // writes and hands it to the next opener.
+    for (;;) {
+      if (pendingAt >= pending.size()) {
+        pending.clear();
+        pendingAt = 0;
+        if (!sim_.takeOutput(pending)) break;
+      }
+      ssize_t n = write(master_, pending.data() + pendingAt, pending.size() - pendingAt);
+      if (n <= 0) break;  // full, or no slave yet: retry on the next pass
+      sim_.recordSent(Bytes(pending.begin() + static_cast<std::ptrdiff_t>(pendingAt),
+                            pending.begin() + static_cast<std::ptrdiff_t>(pendingAt + static_cast<std::size_t>(n))));
+      pendingAt += static_cast<std::size_t>(n);
+      if (pendingAt < pending.size()) break;
+    }
+
+    pollfd fds[2];
+    fds[0] = {wakeFd_, POLLIN, 0};
+    int count = 1;
+    int timeout = 200;
+    if (noSlave) {
+      // The master reports hang-up for as long as no slave is open; look again shortly.
+      timeout = 10;
+    } else {
+      short ev = POLLIN;
+      if (pendingAt < pending.size()) ev |= POLLOUT;
+      fds[1] = {master_, ev, 0};
+      count = 2;
+    }
+    if (poll(fds, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t v;
+      ssize_t r = read(wakeFd_, &v, sizeof v);
+      (void)r;
+    }
+    if (stopping_) break;
+
+    // Drain the master; EIO means no slave is open (bytes the slave wrote
+    // before it closed are still read first).
+    noSlave = false;
+    for (;;) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        sim_.feed(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EIO) noSlave = true;
+      break;
+    }
+  }
+}
+
+}  // namespace psim
