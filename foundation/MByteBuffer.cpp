@@ -5,6 +5,7 @@
 
 #include "CWString.h"
 #include "MException.h"
+#include "MTrace.h"
 
 namespace mutil {
 
@@ -566,6 +567,13 @@ std::wstring MByteBuffer::ToString() const
     std::string s = dump(32);
     _CW cw(s.c_str(), static_cast<int>(s.size()));
     return std::wstring(cw.GetStrWide(), static_cast<size_t>(cw.GetCharsWide()));
+}
+
+int MByteBuffer::dumpLen(MTrace* trace, const TLevel* level, int max) const
+{
+    if (trace && trace->IsTracing(level))
+        return m_len;
+    return m_len < max ? m_len : max;
 }
 
 } // namespace mutil

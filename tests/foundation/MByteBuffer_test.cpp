@@ -2,6 +2,8 @@
 #include "MBufClassRef.h"
 #include "MClassRef.h"
 #include "MException.h"
+#include "MTrace.h"
+#include "TLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -345,4 +347,16 @@ TEST(MByteBuffer, Dump)
     EXPECT_NE(std::string::npos, d.find("\r\n00000: "));
     EXPECT_EQ('F', MByteBuffer::NibbleToHexchar(0x1F));
     EXPECT_EQ('0', MByteBuffer::NibbleToHexchar(16));
+}
+
+TEST(MByteBuffer, DumpLenFollowsTheTracer)
+{
+    MByteBuffer b(100);
+    EXPECT_EQ(32, b.dumpLen(nullptr, mutil::TLevel::FINEST, 32));
+    EXPECT_EQ(100, b.dumpLen(nullptr, mutil::TLevel::FINEST, 500));
+    mutil::MClassRef<mutil::MTrace> t(new mutil::MTrace(0, L"Printerlog/"));
+    t->SetLevel(mutil::TLevel::ALL);
+    EXPECT_EQ(100, b.dumpLen(t, mutil::TLevel::FINEST, 32));
+    t->SetLevel(mutil::TLevel::OFF);
+    EXPECT_EQ(32, b.dumpLen(t, mutil::TLevel::FINEST, 32));
 }
