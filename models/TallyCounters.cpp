@@ -175,10 +175,10 @@ std::wstring TallyCounters::filePath(const std::wstring& logicalDeviceName)
 {
     if (!isValidDeviceName(logicalDeviceName))
         return std::wstring();
-    std::string folder = mutil::MPaths::get(mutil::MPaths::SystemFolder);
+    const std::string folder = mutil::MPaths::get(mutil::MPaths::SystemFolder);
     std::wstring path;
-    for (unsigned char c : folder)
-        path += static_cast<wchar_t>(c);
+    if (!mutil::MLocale::widen(folder.c_str(), -1, path))
+        return std::wstring();
     path += logicalDeviceName;
     path += L".tal";
     return path;

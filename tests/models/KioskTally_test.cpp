@@ -209,6 +209,26 @@ TEST_F(KioskTally, NamesThatAreNoPlainFileNameWriteNothing)
     EXPECT_TRUE(entries(system).empty());
 }
 
+TEST_F(KioskTally, NonAsciiNameFollowsTheThreadLocale)
+{
+    vimba.logicalDeviceName = L"k\u00e9";
+    vimba.InitTallyInfo();
+    mutil::MByteBuffer report = bufferOf(R9);
+    vimba.GetTallyInfo(report);  // "C" cannot spell the name: no file
+    EXPECT_TRUE(entries(dir.path()).empty());
+
+    locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!utf8)
+        GTEST_SKIP() << "no C.UTF-8 locale on this machine";
+    locale_t old = uselocale(utf8);
+    mutil::MByteBuffer again = bufferOf(R9);
+    vimba.GetTallyInfo(again);
+    uselocale(old);
+    freelocale(utf8);
+    EXPECT_EQ(std::vector<std::string>({"k\xc3\xa9.tal"}), entries(dir.path()));
+    EXPECT_EQ(R9_GET, readFile(dir.file("k\xc3\xa9.tal")));
+}
+
 TEST_F(KioskTally, FileBytesUnderACommaDecimalLocale)
 {
     locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
