@@ -1,0 +1,494 @@
+#include "MIO.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <cwctype>
+
+#include "CWString.h"
+#include "MConfigData.h"
+#include "MDeviceSettingsSync.h"
+#include "MException.h"
+#include "MIOEthernet.h"
+#include "MIOReader.h"
+#include "MIORS232.h"
+#include "MMutexLocker.h"
+#include "MOposException.h"
+#include "MPaths.h"
+#include "MString.h"
+#include "MTrace.h"
+#include "ModelInfo.h"
+
+using mutil::MByteBuffer;
+using mutil::MBufClassRef;
+using mutil::MMutexLocker;
+using mutil::MOposException;
+
+namespace {
+
+const unsigned long kNoLimit = static_cast<unsigned long>(-1);
+
+unsigned long waitMs(int timeout)
+{
+    return timeout < 0 ? kNoLimit : static_cast<unsigned long>(timeout);
+}
+
+// Transports the factory knows by name, in the order they are matched.
+enum IOKind { KindRS232 = 0, KindParallel = 1, KindUSB = 2, KindEthernet = 3, KindCount = 4 };
+const wchar_t* const kKindNames[KindCount] = {L"RS232", L"Parallel", L"USB", L"Ethernet"};
+
+// The parallel and USB transports plug in here once they exist; until then
+// the factory reports them as not available.
+MIO* newTransport(int kind)
+{
+    switch (kind) {
+    case KindRS232:
+        return new MIORS232();
+    case KindEthernet:
+        return new MIOEthernet();
+    default:
+        return nullptr;
+    }
+}
+
+bool equalNoCase(const std::wstring& a, const wchar_t* b)
+{
+    size_t n = std::wcslen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+std::wstring vformat(const wchar_t* format, va_list args)
+{
+    wchar_t work[2001];
+    int n = std::vswprintf(work, sizeof work / sizeof work[0], format, args);
+    if (n < 0)
+        return L"<Error>";
+    return std::wstring(work, static_cast<size_t>(n));
+}
+
+} // namespace
+
+MIO::MIO()
+    : m_ifaceFlags(0),
+      m_portHandle(-1),
+      m_reader(nullptr),
+      m_callbacks(nullptr),
+      m_inputCount(0),
+      m_open(0),
+      m_portNumber(-1),
+      m_model(nullptr),
+      m_creatorThread(pthread_self()),
+      m_portOpen(0),
+      m_cancel(0),
+      m_leakedReaders(0)
+{
+}
+
+MIO::~MIO()
+{
+    // The transports close their port in their own destructors, where their
+    // closePort still runs; only a reader left behind is handled here.
+    if (m_reader)
+        stopIOReader();
+    for (auto& m : m_inputList)
+        m.Release();
+    m_inputList.clear();
+}
+
+bool MIO::onCreatorThread() const
+{
+    return pthread_equal(m_creatorThread, pthread_self()) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Factory
+
+MIO* MIO::createIO(mutil::MConfigData* config, const ModelInfo* model, mutil::MTrace* tracer,
+                   std::vector<std::wstring>* messages)
+{
+    const wchar_t* method = L"MIO.createIO";
+    MIO* io = nullptr;
+    try {
+        if (tracer)
+            tracer->TraceN(method, L"+");
+        if (!config)
+            throw new MOposException(104, "Missing OPOS configuration entry: %s", "IOType");
+        std::wstring ioType = config->data(L"IOType", L"~");
+        std::wstring ioPort = config->data(L"IOPort", L"0");
+        if (tracer)
+            tracer->TraceN(method, L"*Creating IO class for type <%ls>, port <%ls>", ioType.c_str(),
+                           ioPort.c_str());
+
+        int steps = 0;
+        int kind = -1;
+        for (int k = 0; k < KindCount && steps == 0; ++k) {
+            if (!equalNoCase(ioType, kKindNames[k]))
+                continue;
+            steps = 1;
+            kind = k;
+            int flags = model ? model->ioSupport[k] : 0;
+            if (flags != 0) {
+                io = newTransport(k);
+                if (!io)
+                    throw new MOposException(104, "IO class type <%ls> is not available", kKindNames[k]);
+                io->m_ifaceFlags = flags;
+                steps = 2;
+            }
+        }
+        if (steps == 0)
+            throw new MOposException(104, "Invalid IO class type");
+        if (steps == 1)
+            throw new MOposException(104, "Printer doesn't support IO class type");
+        (void)kind;
+
+        io->m_ioType = ioType;
+        io->m_ioPort = ioPort;
+        io->m_model = model;
+        io->m_portNumber = -1;
+        int port = 0;
+        if (mutil::MConvert(ioPort, port, 2))
+            io->m_portNumber = port;
+        io->init(config, tracer, messages);
+        return io;
+    } catch (MOposException*) {
+        delete io;
+        throw;
+    } catch (mutil::MException* e) {
+        delete io;
+        MOposException* wrapped = new MOposException(104, 0, *e, "Unable to create IO class");
+        delete e;
+        throw wrapped;
+    } catch (...) {
+        delete io;
+        throw new MOposException(104, "Unable to create IO class");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open and close
+
+void MIO::open(MIOCallbacks* callbacks)
+{
+    const wchar_t* method = L"MIO.open";
+    traceN(method, L"+open one");
+    if (m_open.load()) {
+        traceN(method, L"+already open");
+        throw new MOposException(110, "I/O class already open");
+    }
+    int r = openPort();
+    if (r != 0) {
+        traceN(method, L"+fail error = %d", r);
+        switch (r) {
+        case 1:
+            throw new MOposException(109, "Invalid port");
+        case 2:
+            throw new MOposException(107, "Failed open - port in use or not available?");
+        case 3:
+            throw new MOposException(111, "Failed port setup");
+        default:
+            throw new MOposException(111, "General port open failure");
+        }
+    }
+    traceN(method, L"+open success start IOReader");
+    m_open.store(1);
+    try {
+        setEEP();
+        checkTallyInfo();
+        m_callbacks.store(callbacks);
+        if (callbacks)
+            startIOReader();
+    } catch (...) {
+        // Left fully closed, so that the next open starts afresh.
+        m_callbacks.store(nullptr);
+        closePort();
+        m_open.store(0);
+        throw;
+    }
+}
+
+void MIO::close()
+{
+    const wchar_t* method = L"MIO.close";
+    int wasOpen = m_open.load();
+    traceN(method, L"+WasOpen %d", wasOpen);
+    if (wasOpen) {
+        stopIOReader();
+        m_callbacks.store(nullptr);
+        traceN(method, L"Stop IOReader");
+        closePort();
+        m_open.store(0);
+    }
+    traceN(method, L"-");
+}
+
+void MIO::setEEP()
+{
+    if (m_model)
+        MDeviceSettingsSync::setEEP(*this, m_model);
+}
+
+void MIO::checkTallyInfo()
+{
+    if (m_model)
+        MDeviceSettingsSync::checkTallyInfo(*this, m_model);
+}
+
+// ---------------------------------------------------------------------------
+// Writing and reading
+
+int MIO::write(const MByteBuffer& data, int timeout)
+{
+    return write(1, data, timeout);
+}
+
+int MIO::write(int handshake, const MByteBuffer& data, int timeout)
+{
+    if (!m_open.load())
+        return -2;
+    int r = writePort(handshake ? 1 : 0, data, timeout);
+    traceF(L"MIO.write", L"-%ls", r ? L"Failed" : L"Success");
+    return r ? -2 : 0;
+}
+
+int MIO::writeRead(const MByteBuffer& data, int writeTimeout, MByteBuffer& reply, int inCount, int readTimeout)
+{
+    return writeRead(1, data, writeTimeout, reply, inCount, readTimeout);
+}
+
+int MIO::writeRead(int handshake, const MByteBuffer& data, int writeTimeout, MByteBuffer& reply, int inCount,
+                   int readTimeout)
+{
+    int r = write(handshake, data, writeTimeout);
+    if (r != 0)
+        return r;
+    dataExpected(1);
+    try {
+        r = read(reply, inCount, readTimeout);
+    } catch (...) {
+        dataExpected(0);
+        throw;
+    }
+    dataExpected(0);
+    return r;
+}
+
+int MIO::read(MByteBuffer& inBuffer, int inCount, int timeout)
+{
+    const wchar_t* method = L"MIO.read";
+    if (!m_open.load())
+        return -1;
+    traceF(method, L"-start: read data\n");
+    if (m_inputEvent.Wait(waitMs(timeout)) != 2) {
+        inBuffer.setLen(0);
+        traceF(method, L"-Failed: No data");
+        return -1;
+    }
+    MMutexLocker lock(m_inputLock);
+    if (m_inputList.empty()) {
+        m_inputEvent.ResetEvent();
+        inBuffer.setLen(0);
+        traceF(method, L"-Failed: No data");
+        return -1;
+    }
+    MBufClassRef<MByteBuffer> message = m_inputList.front();
+    m_inputList.pop_front();
+    m_inputCount.fetch_sub(1);
+    const MByteBuffer& m = message.ref();
+    inBuffer.setLen(0);
+    if (inCount >= 0 && m.length() > inCount) {
+        inBuffer.set(0, m, 0, inCount);
+        inBuffer.setLen(inCount);
+        MByteBuffer* rest = new MByteBuffer();
+        rest->set(0, m, inCount, m.length() - inCount);
+        m_inputList.push_front(MBufClassRef<MByteBuffer>(rest));
+        m_inputCount.fetch_add(1);
+    } else {
+        inBuffer.set(0, m, 0, m.length());
+        inBuffer.setLen(m.length());
+    }
+    message.Release();
+    traceDump(method, inBuffer, L"-Success; ");
+    return inBuffer.length();
+}
+
+void MIO::addInputMessage(const MByteBuffer* message)
+{
+    if (!message)
+        return;
+    MMutexLocker lock(m_inputLock);
+    // A message begun before the last resetInput belongs to an exchange
+    // that is over; it must not be taken as the next reply.
+    if (m_reader && m_reader->isStaleMessage()) {
+        traceF(L"MIO.addInputMessage", L"*Dropped message begun before the last reset");
+        return;
+    }
+    m_inputList.push_back(MBufClassRef<MByteBuffer>(new MByteBuffer(*message)));
+    m_inputCount.fetch_add(1);
+    traceF2(L"MIO.addInputMessage", L"inputEvent.SetEvent()-----1");
+    m_inputEvent.SetEvent();
+    traceF2(L"MIO.addInputMessage", L"inputEvent.SetEvent()-----2");
+}
+
+void MIO::resetInput()
+{
+    if (!m_open.load())
+        return;
+    MMutexLocker lock(m_inputLock);
+    int pending = m_reader ? m_reader->reset() : 0;
+    traceF(L"MIO.resetInput", L"*Cleared %d messages, plus %d bytes", static_cast<int>(m_inputList.size()),
+           pending);
+    for (auto& m : m_inputList)
+        m.Release();
+    m_inputList.clear();
+    m_inputCount.store(0);
+    m_inputEvent.ResetEvent();
+}
+
+// ---------------------------------------------------------------------------
+// Reader threads
+
+void MIO::startIOReader()
+{
+    if (m_reader)
+        return;
+    traceN(L"MIO.startIOReader", L"*");
+    traceN(L"MIO.startIOReader", L"start MIOReader");
+    MIOReader* reader = new MIOReader(this);
+    {
+        MMutexLocker lock(m_inputLock);
+        m_reader = reader;
+    }
+    try {
+        reader->start();
+    } catch (...) {
+        {
+            MMutexLocker lock(m_inputLock);
+            m_reader = nullptr;
+        }
+        if (reader->threadsEnded())
+            delete reader;
+        else
+            m_leakedReaders.fetch_add(1);
+        throw;
+    }
+}
+
+void MIO::stopIOReader()
+{
+    MIOReader* reader = m_reader;
+    if (!reader)
+        return;
+    traceN(L"MIO.stopIOReader", L"*");
+    traceN(L"MIO.stopIOReader", L"stop MIOReader");
+    reader->stop();
+    {
+        MMutexLocker lock(m_inputLock);
+        m_reader = nullptr;
+    }
+    if (reader->threadsEnded()) {
+        delete reader;
+    } else {
+        // Its threads still use it; freeing it would crash them later.
+        m_leakedReaders.fetch_add(1);
+        traceN(L"MIO.stopIOReader", L"*Reader threads did not stop; reader left to them");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Defaults of the optional operations
+
+void MIO::devCondChange(const DevCond*, const DevCond*)
+{
+}
+
+void MIO::dataExpected(int)
+{
+}
+
+int MIO::beepSound(int frequency, int duration)
+{
+    return beepSoundPort(frequency, duration);
+}
+
+int MIO::beepSoundPort(int frequency, int duration)
+{
+    if (frequency <= 0 || duration < 0)
+        return 1;
+    std::string path = mutil::MPaths::get(mutil::MPaths::ToneDevice);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return 1;
+    unsigned long arg = (static_cast<unsigned long>(duration) << 16) + 1193180UL / static_cast<unsigned long>(frequency);
+    int r = ioctl(fd, KDMKTONE, arg);
+    ::close(fd);
+    return r < 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Trace helpers
+
+void MIO::traceN(const wchar_t* method, const wchar_t* format, ...) const
+{
+    mutil::MTrace* t = m_tracer;
+    if (!t || !t->IsTracing(mutil::TLevel::NORMAL))
+        return;
+    va_list args;
+    va_start(args, format);
+    std::wstring text = vformat(format, args);
+    va_end(args);
+    t->TraceN(method, L"%ls", text.c_str());
+}
+
+void MIO::traceF(const wchar_t* method, const wchar_t* format, ...) const
+{
+    mutil::MTrace* t = m_tracer;
+    if (!t || !t->IsTracing(mutil::TLevel::FINE))
+        return;
+    va_list args;
+    va_start(args, format);
+    std::wstring text = vformat(format, args);
+    va_end(args);
+    t->TraceF(method, L"%ls", text.c_str());
+}
+
+void MIO::traceF2(const wchar_t* method, const wchar_t* format, ...) const
+{
+    mutil::MTrace* t = m_tracer;
+    if (!t || !t->IsTracing(mutil::TLevel::FINER))
+        return;
+    va_list args;
+    va_start(args, format);
+    std::wstring text = vformat(format, args);
+    va_end(args);
+    t->TraceF2(method, L"%ls", text.c_str());
+}
+
+void MIO::traceDump(const wchar_t* method, const MByteBuffer& buffer, const wchar_t* format, ...) const
+{
+    mutil::MTrace* t = m_tracer;
+    if (!t || !t->IsTracing(mutil::TLevel::FINER))
+        return;
+    va_list args;
+    va_start(args, format);
+    std::wstring text = vformat(format, args);
+    va_end(args);
+    MByteBuffer copy(buffer);
+    int n = copy.dumpLen(t, mutil::TLevel::FINEST, 32);
+    t->TraceAndDump2(method, mutil::TLevel::FINER, copy, n, L"%ls", text.c_str());
+}
+
+void MIO::traceConfigError(const wchar_t* method, std::exception* e) const
+{
+    mutil::MTrace* t = m_tracer;
+    if (t)
+        t->Trace(method, mutil::TLevel::CONFIG, e, L"*Configuration error");
+}

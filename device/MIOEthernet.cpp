@@ -1,0 +1,364 @@
+#include "MIOEthernet.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cwctype>
+
+#include "CWString.h"
+#include "MConfigData.h"
+#include "MException.h"
+#include "MMutexLocker.h"
+#include "MOposException.h"
+#include "MTrace.h"
+
+using mutil::MByteBuffer;
+using mutil::MMutexLocker;
+using mutil::MOposException;
+using mutil::MTimer;
+
+namespace {
+
+const int kRecvArea = 1024;
+const int kNotOnlinePauseMs = 100;
+
+int32_t elapsedSince(uint32_t start)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
+}
+
+// "a.b.c.d" with four decimal numbers of at most 255; text after the fourth
+// number is ignored (a ":port" suffix, for example).
+bool parseAddress(const std::wstring& text, unsigned char out[4])
+{
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(text[i]))
+        ++i;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= text.size() || text[i] != L'.')
+                return false;
+            ++i;
+        }
+        if (i >= text.size() || text[i] < L'0' || text[i] > L'9')
+            return false;
+        unsigned value = 0;
+        while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+            value = value * 10 + static_cast<unsigned>(text[i] - L'0');
+            if (value > 255)
+                return false;
+            ++i;
+        }
+        out[part] = static_cast<unsigned char>(value);
+    }
+    return true;
+}
+
+std::string narrow(const std::wstring& s)
+{
+    _CW cw(s.c_str());
+    const char* n = cw.GetStrNarrow();
+    return n ? std::string(n) : std::string();
+}
+
+} // namespace
+
+MIOEthernet::MIOEthernet()
+    : m_configured(0), m_address{0, 0, 0, 0}, m_printSocket(-1), m_reopenState(ReopenClosed), m_expected(0)
+{
+}
+
+MIOEthernet::~MIOEthernet()
+{
+    close();
+    closePort();
+}
+
+void MIOEthernet::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>*)
+{
+    const wchar_t* method = L"MIOEthernet.init";
+    m_tracer = tracer;
+    traceN(method, L"+");
+    m_configured = 1;
+    try {
+        if (!config)
+            throw new MOposException(104, "Missing OPOS configuration entry: %s", "EthIPAddr");
+        m_addressText = config->data(L"EthIPAddr", L"~");
+        if (!parseAddress(m_addressText, m_address))
+            throw new MOposException(104, "Invalid ethIpAddr <%s>", narrow(m_addressText).c_str());
+        m_description = L"Ethernet(" + std::to_wstring(m_address[0]) + L"." + std::to_wstring(m_address[1]) + L"." +
+                        std::to_wstring(m_address[2]) + L"." + std::to_wstring(m_address[3]) + L")";
+    } catch (MOposException* e) {
+        traceConfigError(method, e);
+        traceN(method, L"-");
+        throw;
+    }
+    traceN(method, L"-");
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void MIOEthernet::doConnect(int sock, sockaddr_in address, int timeoutMs)
+{
+    int flags = fcntl(sock, F_GETFL, 0);
+    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0)
+        throw new mutil::MException("MIOEthernet.doConnect", "Connect: Failed connect call", __LINE__);
+    int r = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    bool ok = r == 0;
+    if (!ok && errno == EINPROGRESS) {
+        uint32_t start = static_cast<uint32_t>(MTimer::CurrentTime());
+        for (;;) {
+            int left = timeoutMs - elapsedSince(start);
+            if (left <= 0)
+                break;
+            struct pollfd pf = {sock, POLLOUT, 0};
+            int pr = poll(&pf, 1, left);
+            if (pr < 0 && errno == EINTR)
+                continue;
+            if (pr > 0) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                ok = getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+            }
+            break;
+        }
+    }
+    if (!ok || fcntl(sock, F_SETFL, flags) != 0)
+        throw new mutil::MException("MIOEthernet.doConnect", "Connect: Failed connect call", __LINE__);
+    int size = kSendBufferBytes;
+    setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+int MIOEthernet::openPort()
+{
+    const wchar_t* method = L"MIOEthernet.openPort";
+    MMutexLocker lock(m_portLock);
+    try {
+        int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (sock < 0)
+            throw new mutil::MException("MIOEthernet.openPort", "Failed creation of a socket", __LINE__);
+        m_printSocket.store(sock);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kPrinterPort);
+        std::memcpy(&address.sin_addr.s_addr, m_address, 4);
+        doConnect(sock, address, kConnectTimeoutMs);
+    } catch (mutil::MException* e) {
+        delete e;
+        closePort();
+        traceN(method, L"-Failed");
+        return 2;
+    }
+    m_reopenState.store(ReopenOnline);
+    m_cancel.store(0);
+    traceN(method, L"-Succeeded");
+    return 0;
+}
+
+int MIOEthernet::closePort()
+{
+    const wchar_t* method = L"MIOEthernet.closePort";
+    MMutexLocker lock(m_portLock);
+    int sock = m_printSocket.load();
+    if (sock < 0) {
+        traceN(method, L"*Sockets already closed");
+        return 0;
+    }
+    traceN(method, L"+Closing sockets");
+    ::close(sock);
+    m_printSocket.store(-1);
+    traceN(method, L" Print socket");
+    m_reopenState.store(ReopenClosed);
+    m_reopenTimer.Start();
+    traceN(method, L"-");
+    return 0;
+}
+
+void MIOEthernet::dropForReopen()
+{
+    closePort();
+    m_reopenState.store(ReopenClosedForReopen);
+    MByteBuffer scratch;
+    readPort(scratch, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+int MIOEthernet::writePort(int, const MByteBuffer& data, int)
+{
+    const wchar_t* method = L"MIOEthernet.writePort";
+    MMutexLocker lock(m_portLock);
+    int state = m_reopenState.load();
+    if (state == ReopenClosedForReopen) {
+        if (onCreatorThread() || static_cast<int32_t>(m_reopenTimer.ElapsedTime()) < kReopenWaitMs)
+            return -1;
+        if (openPort() != 0) {
+            traceN(method, L"*Auto reopen failed");
+            m_reopenState.store(ReopenClosedForReopen);
+            m_reopenTimer.Start();
+            return -1;
+        }
+        traceN(method, L"+Auto reopen: Trying write");
+        m_reopenState.store(ReopenReopening);
+        if (sendAll(data) != 0) {
+            traceN(method, L"-Auto reopen: Failed write; so autoclosed");
+            return -1;
+        }
+        m_reopenState.store(ReopenOnline);
+        traceN(method, L"-Auto reopen: Success");
+        return 0;
+    }
+    if (state != ReopenReopening && state != ReopenOnline)
+        return -1;
+    return sendAll(data);
+}
+
+int MIOEthernet::sendAll(const MByteBuffer& data)
+{
+    const wchar_t* method = L"MIOEthernet.writePort";
+    traceF2(method, L"+");
+    int sock = m_printSocket.load();
+    const unsigned char* p = data.getConstBuffer();
+    int left = data.length();
+    uint32_t lastProgress = static_cast<uint32_t>(MTimer::CurrentTime());
+    while (left > 0 && sock >= 0) {
+        // Never blocking and never raising SIGPIPE: a vanished printer must
+        // give a failed write, not a hung or killed host.
+        ssize_t n = send(sock, p, static_cast<size_t>(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<int>(n);
+            lastProgress = static_cast<uint32_t>(MTimer::CurrentTime());
+            if (left > 0)
+                traceF2(method, L"  Partial write - %d", static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int rest = kStallLimitMs - elapsedSince(lastProgress);
+            if (rest <= 0)
+                break;
+            struct pollfd pf = {sock, POLLOUT, 0};
+            poll(&pf, 1, rest);
+            continue;
+        }
+        break;
+    }
+    if (left == 0)
+        return 0;
+    dropForReopen();
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
+{
+    const wchar_t* method = L"MIOEthernet.readPort";
+    if (timeout < 0) {
+        traceF(method, L"*Cancelling read");
+        m_cancel.store(1);
+        m_portEvent.SetEvent();
+        return 0;
+    }
+    if (m_reopenState.load() != ReopenOnline) {
+        traceF2(method, L"*Not online");
+        MTimer::Sleep(kNotOnlinePauseMs);
+        return -1;
+    }
+    traceF2(method, L"+Timeout %d", timeout);
+    MTimer pass;
+    uint32_t callStart = static_cast<uint32_t>(pass.Start());
+    unsigned char area[kRecvArea];
+    for (;;) {
+        int interval = m_expected.load() > 0 ? 50 : 100;
+        if (static_cast<int32_t>(pass.ElapsedTime()) >= interval) {
+            MMutexLocker lock(m_portLock);
+            int sock = m_printSocket.load();
+            if (m_reopenState.load() != ReopenOnline || sock < 0) {
+                traceF(method, L"*Read cancelled because not online");
+                break;
+            }
+            pass.Start();
+            int one = 1;
+            ioctl(sock, FIONBIO, &one);
+            ssize_t n = recv(sock, area, sizeof area, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                // The printer hung up: drop the connection now, so the next
+                // write reconnects instead of sending into a dead socket.
+                traceN(method, L"*Connection closed by the printer");
+                closePort();
+                m_reopenState.store(ReopenClosedForReopen);
+                break;
+            }
+            if (n > 0) {
+                buffer.append(area, 0, static_cast<int>(n));
+                if (m_expected.load() == 0)
+                    break;
+            } else {
+                if (buffer.length() > 0)
+                    break;
+                if (elapsedSince(callStart) >= timeout)
+                    break;
+            }
+        }
+        int wait = interval - static_cast<int32_t>(pass.ElapsedTime());
+        if (wait > 0)
+            m_portEvent.Wait(static_cast<unsigned long>(wait));
+        if (m_cancel.load()) {
+            traceF(method, L"*Read cancelled by request");
+            break;
+        }
+        m_portEvent.ResetEvent();
+    }
+    m_cancel.store(0);
+    m_portEvent.ResetEvent();
+    traceDump(method, buffer, L"-Returning ");
+    return buffer.length();
+}
+
+int MIOEthernet::readPort(MByteBuffer& buffer, int, int timeout)
+{
+    return readPort(buffer, timeout);
+}
+
+int MIOEthernet::readPortTally(MByteBuffer& buffer, int count, int timeout)
+{
+    return readPort(buffer, count, timeout);
+}
+
+// ---------------------------------------------------------------------------
+// Condition and expectations
+
+void MIOEthernet::devCondChange(const DevCond* previous, const DevCond* current)
+{
+    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
+        return;
+    if (previous && previous->Equals(DevCond::Offline))
+        return;
+    traceN(L"MIOEthernet.devCondChange", L"*Transitioning to offline. Close port.");
+    MMutexLocker lock(m_portLock);
+    dropForReopen();
+}
+
+void MIOEthernet::dataExpected(int expecting)
+{
+    if (expecting) {
+        if (m_expected.fetch_add(1) + 1 == 1)
+            m_portEvent.SetEvent();
+    } else {
+        int v = m_expected.load();
+        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+
+#include "MIO.h"
+#include "MTimer.h"
+
+// Network transport: one TCP connection to the printer's raw printing port
+// 9100. Closes the connection itself after a failed send or when the printer
+// hangs up, and reconnects on a later write (auto-reopen, 5000 ms).
+class MIOEthernet : public MIO {
+public:
+    static const int kPrinterPort = 9100;
+    static const int kConnectTimeoutMs = 3000;
+    static const int kSendBufferBytes = 32768;
+    static const int kReopenWaitMs = 5000;
+    // A send that makes no progress for this long fails the write.
+    static const int kStallLimitMs = 10000;
+
+    MIOEthernet();
+    ~MIOEthernet() override;
+
+    void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
+    void devCondChange(const DevCond* previous, const DevCond* current) override;
+    void dataExpected(int expecting) override;
+    int openPort() override;
+    int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int closePort() override;
+
+    // Connects sock to address within timeoutMs and sets its send buffer.
+    // Throws mutil::MException "Connect: Failed connect call".
+    void doConnect(int sock, sockaddr_in address, int timeoutMs);
+
+    int getReopenState() const { return m_reopenState.load(); }
+    // The four octets, first octet first.
+    const unsigned char* getAddress() const { return m_address; }
+    // Descriptor of the connection, -1 when there is none.
+    int getPrintSocket() const { return m_printSocket.load(); }
+
+private:
+    // Sends everything; on failure drops the connection for a later reopen.
+    int sendAll(const mutil::MByteBuffer& data);
+    // Closes the connection and waits for a reopen; the port lock is held.
+    void dropForReopen();
+
+    int m_configured;
+    std::wstring m_addressText;
+    unsigned char m_address[4];
+    std::atomic<int> m_printSocket;
+    std::atomic<int> m_reopenState;
+    mutil::MTimer m_reopenTimer;
+    std::atomic<int> m_expected;
+};
