@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <exception>
 
+#include "MClassRef.h"
 #include "MCriticalException.h"
 #include "MEvent.h"
 #include "MSynchDeadline.h"
 #include "MThreadSupport.h"
+#include "MTrace.h"
 
 namespace mutil {
 
@@ -54,6 +56,10 @@ public:
     // Waits at the resume gate; false when it gave up because of a stop.
     bool WaitResume();
 
+    // Where a body that ends by an exception, or a stop that runs out in
+    // the destructor, is traced (held counted; null: not traced).
+    void SetTracer(MTrace* tracer);
+
     unsigned long ExitCode() const { return m_exitCode.load(std::memory_order_acquire); }
     // Kept but without effect: threads inherit the starter's scheduling.
     int Priority() const { return m_priority; }
@@ -84,6 +90,7 @@ private:
     std::atomic<bool> m_running{false};
     pthread_t m_threadId{};
     bool* m_gone = nullptr;
+    MClassRef<MTrace> m_tracer;
 };
 
 template <class T>
@@ -133,7 +140,10 @@ MThread<T>::~MThread()
     } else if (Stop(30000) == 0) {
         // Freeing what the body still uses would crash the process later;
         // a stuck close is the lesser harm.
-        MThreadSupport::DidNotStop();
+        pthread_mutex_lock(&m_stateMutex);
+        MClassRef<MTrace> tracer(m_tracer);
+        pthread_mutex_unlock(&m_stateMutex);
+        MThreadSupport::DidNotStop(tracer.ptr(), 30000);
         pthread_mutex_lock(&m_stateMutex);
         while (m_running.load(std::memory_order_relaxed))
             pthread_cond_wait(&m_stateCond, &m_stateMutex);
@@ -224,6 +234,15 @@ void MThread<T>::SetStopping()
 }
 
 template <class T>
+void MThread<T>::SetTracer(MTrace* tracer)
+{
+    MClassRef<MTrace> keep(tracer);
+    pthread_mutex_lock(&m_stateMutex);
+    m_tracer = keep;
+    pthread_mutex_unlock(&m_stateMutex);
+}
+
+template <class T>
 void MThread<T>::resume()
 {
     pthread_mutex_lock(&m_gateMutex);
@@ -269,6 +288,8 @@ void MThread<T>::DoThreadProc()
     T* const object = m_object;
     const Body body = m_body;
     void* const argument = m_argument;
+    // Ours for the whole run, even if the owner changes or drops it.
+    MClassRef<MTrace> tracer(m_tracer);
     pthread_mutex_unlock(&m_stateMutex);
 
     unsigned long result = 0;
@@ -277,12 +298,12 @@ void MThread<T>::DoThreadProc()
         if (WaitResume() && object && body)
             result = (object->*body)(argument);
     } catch (MException* e) {
-        MThreadSupport::BodyFailed(e->what());
-        delete e;
-    } catch (const std::exception& e) {
-        MThreadSupport::BodyFailed(e.what());
+        MClassRef<MException> dispose(e);
+        MThreadSupport::BodyFailed(tracer.ptr(), e);
+    } catch (std::exception& e) {
+        MThreadSupport::BodyFailed(tracer.ptr(), &e);
     } catch (...) {
-        MThreadSupport::BodyFailed("unknown exception");
+        MThreadSupport::BodyFailed(tracer.ptr(), nullptr);
     }
     if (gone)
         return;  // the body destroyed its own thread object

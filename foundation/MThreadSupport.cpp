@@ -2,22 +2,30 @@
 
 #include <atomic>
 
+#include "MTrace.h"
+
 namespace mutil {
 
 namespace {
 std::atomic<unsigned long> g_failures{0};
 }
 
-void MThreadSupport::BodyFailed(const char* what)
+void MThreadSupport::BodyFailed(MTrace* tracer, std::exception* e)
 {
     g_failures.fetch_add(1, std::memory_order_relaxed);
-    // TRACE HOOK: written to the trace at SEVERE once the trace writer exists.
-    (void)what;
+    if (!tracer)
+        return;
+    if (e)
+        tracer->Trace(L"MThread.Run", TLevel::SEVERE, e, L"*Body ended by an exception");
+    else
+        tracer->Trace(L"MThread.Run", TLevel::SEVERE, L"*Body ended by an unknown exception");
 }
 
-void MThreadSupport::DidNotStop()
+void MThreadSupport::DidNotStop(MTrace* tracer, unsigned long ms)
 {
-    // TRACE HOOK: written to the trace at SEVERE once the trace writer exists.
+    if (tracer)
+        tracer->Trace(L"MThread.Stop", TLevel::SEVERE, L"*Thread did not stop within %lu ms; waiting for it to end",
+                      ms);
 }
 
 unsigned long MThreadSupport::FailureCount()

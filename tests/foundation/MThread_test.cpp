@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "MOposException.h"
+#include "MTrace.h"
 #include "MTimer.h"
+#include "TempDir.h"
 #include "ThreadCount.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 
 using mutil::MEvent;
 using mutil::MThread;
@@ -228,6 +234,43 @@ TEST(MThread, ThrowingBodiesEndNormally)
     // The thread object is still good for a normal body.
     ASSERT_EQ(1, w.thread.Start(&w, &Worker::Loop, nullptr, 1));
     EXPECT_EQ(1, w.thread.Stop(5000));
+}
+
+TEST(MThread, ThrowingBodyIsTracedWithItsText)
+{
+    upostest::TempDir dir("mthread");
+    mutil::MClassRef<mutil::MTrace> tracer(new mutil::MTrace(0, L"Printerlog/"));
+    ASSERT_EQ(0, tracer->LoadDll(std::string(UPOS_TEST_LIB_DIR) + "/libQuennel.so"));
+    ASSERT_TRUE(tracer->IsModuleLoaded());
+    tracer->SetLevel(mutil::TLevel::ALL);
+    std::wstring base;
+    for (char c : dir.file("threads"))
+        base += static_cast<wchar_t>(c);
+    tracer->Open(base.c_str());
+    {
+        Worker w;
+        w.thread.SetTracer(tracer);
+        ASSERT_EQ(1, w.thread.Start(&w, &Worker::ThrowsOpos, nullptr, 1));
+        EXPECT_EQ(1, w.thread.Stop(10000));
+        ASSERT_EQ(1, w.thread.Start(&w, &Worker::ThrowsInt, nullptr, 1));
+        EXPECT_EQ(1, w.thread.Stop(10000));
+    }
+    tracer->Close();
+
+    std::string all;
+    DIR* d = opendir(dir.path().c_str());
+    ASSERT_NE(nullptr, d);
+    while (dirent* e = readdir(d)) {
+        std::ifstream in(dir.file(e->d_name));
+        std::stringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    closedir(d);
+    EXPECT_NE(std::string::npos,
+              all.find("MThread.Run*Body ended by an exception  |Exception| [JPOS_E_FAILURE (111/0)] MOposException"))
+        << all;
+    EXPECT_NE(std::string::npos, all.find("MThread.Run*Body ended by an unknown exception")) << all;
 }
 
 TEST(MThread, InheritsTheStartersScheduling)
