@@ -1,0 +1,12 @@
+#include "MOposEvent.h"
+
+namespace mutil {
+
+MOposEvent::~MOposEvent() = default;
+
+void MOposEvent::DeleteEvent()
+{
+    delete this;
+}
+
+} // namespace mutil
