@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "PrinterSimulator.h"
-#include "DefaultRules.h"
-#include "StatusEncoder.h"
+#include "SimDefaultRules.h"
+#include "SimStatusEncoder.h"
 
 using namespace psim;
 using namespace std::chrono_literals;
@@ -27,7 +27,7 @@ void feed(PrinterSimulator& sim, const std::string& hex) {
 struct StatusCase {
   const char* what;
   Family family;
-  std::function<void(PrinterState&)> set;
+  std::function<void(SimState&)> set;
   const char* automatic;
 };
 
@@ -35,27 +35,27 @@ struct StatusCase {
 
 TEST(SimulatorStatus, AutomaticMessagesFollowTheState) {
   const StatusCase cases[] = {
-      {"receipt idle, drawer shut (pin high)", Family::Receipt, [](PrinterState&) {}, "14 00 00 00"},
-      {"receipt drawer open", Family::Receipt, [](PrinterState& s) { s.drawerOpen = true; }, "10 00 00 00"},
-      {"receipt cover open", Family::Receipt, [](PrinterState& s) { s.coverOpen = true; }, "34 00 00 00"},
-      {"receipt offline", Family::Receipt, [](PrinterState& s) { s.offline = true; }, "1C 00 00 00"},
-      {"receipt feed button", Family::Receipt, [](PrinterState& s) { s.feedButton = true; }, "54 00 00 00"},
-      {"receipt near end", Family::Receipt, [](PrinterState& s) { s.paperNearEnd = true; }, "14 00 03 00"},
-      {"receipt paper empty", Family::Receipt, [](PrinterState& s) { s.paperEmpty = true; }, "14 00 0C 00"},
+      {"receipt idle, drawer shut (pin high)", Family::Receipt, [](SimState&) {}, "14 00 00 00"},
+      {"receipt drawer open", Family::Receipt, [](SimState& s) { s.drawerOpen = true; }, "10 00 00 00"},
+      {"receipt cover open", Family::Receipt, [](SimState& s) { s.coverOpen = true; }, "34 00 00 00"},
+      {"receipt offline", Family::Receipt, [](SimState& s) { s.offline = true; }, "1C 00 00 00"},
+      {"receipt feed button", Family::Receipt, [](SimState& s) { s.feedButton = true; }, "54 00 00 00"},
+      {"receipt near end", Family::Receipt, [](SimState& s) { s.paperNearEnd = true; }, "14 00 03 00"},
+      {"receipt paper empty", Family::Receipt, [](SimState& s) { s.paperEmpty = true; }, "14 00 0C 00"},
       {"receipt errors", Family::Receipt,
-       [](PrinterState& s) { s.cutterError = s.unrecoverableError = s.autoRecoverableError = true; }, "14 68 00 00"},
+       [](SimState& s) { s.cutterError = s.unrecoverableError = s.autoRecoverableError = true; }, "14 68 00 00"},
       {"receipt pin wired the other way", Family::Receipt,
-       [](PrinterState& s) { s.drawerPinHighWhenOpen = true; s.drawerOpen = true; }, "14 00 00 00"},
-      {"kiosk idle", Family::Kiosk4, [](PrinterState&) {}, "00 00 00 F0"},
+       [](SimState& s) { s.drawerPinHighWhenOpen = true; s.drawerOpen = true; }, "14 00 00 00"},
+      {"kiosk idle", Family::Kiosk4, [](SimState&) {}, "00 00 00 F0"},
       {"kiosk cover, near end, empty", Family::Kiosk4,
-       [](PrinterState& s) { s.coverOpen = s.paperNearEnd = s.paperEmpty = true; }, "07 00 00 F0"},
+       [](SimState& s) { s.coverOpen = s.paperNearEnd = s.paperEmpty = true; }, "07 00 00 F0"},
       {"kiosk jams and voltage", Family::Kiosk4,
-       [](PrinterState& s) { s.paperJam = s.voltageError = s.paperStationJam = s.presenterJam = true; }, "A0 06 00 F0"},
+       [](SimState& s) { s.paperJam = s.voltageError = s.paperStationJam = s.presenterJam = true; }, "A0 06 00 F0"},
       {"kiosk cutter, auto loading", Family::Kiosk4,
-       [](PrinterState& s) { s.cutterError = s.autoPaperLoading = true; }, "10 10 00 F0"},
-      {"kiosk drawer has no bit", Family::Kiosk4, [](PrinterState& s) { s.drawerOpen = true; }, "00 00 00 F0"},
-      {"kiosk 8 idle", Family::Kiosk8, [](PrinterState&) {}, "00 00 00 F0 00 00 00 F4"},
-      {"kiosk 8 paper match", Family::Kiosk8, [](PrinterState& s) { s.paperMatch = true; }, "00 00 00 F0 00 08 00 F4"},
+       [](SimState& s) { s.cutterError = s.autoPaperLoading = true; }, "10 10 00 F0"},
+      {"kiosk drawer has no bit", Family::Kiosk4, [](SimState& s) { s.drawerOpen = true; }, "00 00 00 F0"},
+      {"kiosk 8 idle", Family::Kiosk8, [](SimState&) {}, "00 00 00 F0 00 00 00 F4"},
+      {"kiosk 8 paper match", Family::Kiosk8, [](SimState& s) { s.paperMatch = true; }, "00 00 00 F0 00 08 00 F4"},
   };
   for (const StatusCase& c : cases) {
     PrinterSimulator sim(c.family);
@@ -67,24 +67,24 @@ TEST(SimulatorStatus, AutomaticMessagesFollowTheState) {
 TEST(SimulatorStatus, ReceiptOneByteReplies) {
   struct {
     const char* what;
-    std::function<void(PrinterState&)> set;
+    std::function<void(SimState&)> set;
     const char* realTime;
     const char* paper;
   } cases[] = {
-      {"idle", [](PrinterState&) {}, "16", "00"},
-      {"drawer open", [](PrinterState& s) { s.drawerOpen = true; }, "12", "00"},
-      {"offline", [](PrinterState& s) { s.offline = true; }, "1E", "00"},
-      {"near end", [](PrinterState& s) { s.paperNearEnd = true; }, "16", "03"},
-      {"empty", [](PrinterState& s) { s.paperEmpty = true; }, "16", "0C"},
+      {"idle", [](SimState&) {}, "16", "00"},
+      {"drawer open", [](SimState& s) { s.drawerOpen = true; }, "12", "00"},
+      {"offline", [](SimState& s) { s.offline = true; }, "1E", "00"},
+      {"near end", [](SimState& s) { s.paperNearEnd = true; }, "16", "03"},
+      {"empty", [](SimState& s) { s.paperEmpty = true; }, "16", "0C"},
   };
   for (const auto& c : cases) {
-    PrinterState s;
+    SimState s;
     c.set(s);
-    EXPECT_EQ(toHex(StatusEncoder::receiptRealTime(s)), c.realTime) << c.what;
-    EXPECT_EQ(toHex(StatusEncoder::receiptPaperStatus(s)), c.paper) << c.what;
+    EXPECT_EQ(toHex(SimStatusEncoder::receiptRealTime(s)), c.realTime) << c.what;
+    EXPECT_EQ(toHex(SimStatusEncoder::receiptPaperStatus(s)), c.paper) << c.what;
     // The receipt recogniser must never take a reply for the start of a status message.
-    EXPECT_NE(StatusEncoder::receiptRealTime(s)[0] & 0x92, 0x10) << c.what;
-    EXPECT_NE(StatusEncoder::receiptPaperStatus(s)[0] & 0x92, 0x10) << c.what;
+    EXPECT_NE(SimStatusEncoder::receiptRealTime(s)[0] & 0x92, 0x10) << c.what;
+    EXPECT_NE(SimStatusEncoder::receiptPaperStatus(s)[0] & 0x92, 0x10) << c.what;
   }
 }
 
@@ -138,7 +138,7 @@ TEST(SimulatorRules, UsageReportGoesOutInOneWrite) {
   feed(sim, "1D 99 11 22 33 44 3E FF");
   Bytes chunk;
   ASSERT_TRUE(sim.takeOutput(chunk));
-  EXPECT_EQ(chunk, DefaultRules::usageReport());
+  EXPECT_EQ(chunk, SimDefaultRules::usageReport());
   EXPECT_GT(chunk.size(), 48u);
   EXPECT_FALSE(sim.takeOutput(chunk));
 }
@@ -165,7 +165,7 @@ TEST(SimulatorRules, RulesCanBeReplacedAddedAndRemoved) {
   EXPECT_EQ(toHex(drain(sim)), "12");
 
   // An added rule wins over the defaults.
-  sim.setReply("custom", BytePattern::hex("1B 6A ??"), hexBytes("07 00"));
+  sim.setReply("custom", SimPattern::hex("1B 6A ??"), hexBytes("07 00"));
   feed(sim, "1B 6A 4E");
   EXPECT_EQ(toHex(drain(sim)), "07 00");
 
@@ -238,7 +238,7 @@ TEST(SimulatorLog, WaitFindAndTimes) {
   t.join();
   EXPECT_FALSE(sim.waitFor(hexBytes("1B 41"), 50ms));
   EXPECT_EQ(sim.count(hexBytes("1B 40")), 2u);
-  EXPECT_EQ(sim.findAll(BytePattern::hex("1B ??")), (std::vector<std::size_t>{2, 7}));
+  EXPECT_EQ(sim.findAll(SimPattern::hex("1B ??")), (std::vector<std::size_t>{2, 7}));
   ASSERT_EQ(sim.arrivals().size(), 2u);
   EXPECT_LT(sim.timeOf(0), sim.timeOf(4));
   EXPECT_EQ(sim.timeOf(9), PrinterSimulator::Clock::time_point{});
@@ -271,11 +271,11 @@ TEST(SimulatorBytes, HexAndPatterns) {
   EXPECT_EQ(hexBytes("1b6A 4e"), (Bytes{0x1B, 0x6A, 0x4E}));
   EXPECT_THROW(hexBytes("1B 6"), std::invalid_argument);
   EXPECT_THROW(hexBytes("1G"), std::invalid_argument);
-  BytePattern p = BytePattern::hex("1D 99 ?? ?? ?? ?? 3E FF");
+  SimPattern p = SimPattern::hex("1D 99 ?? ?? ?? ?? 3E FF");
   EXPECT_EQ(p.size(), 8u);
   EXPECT_EQ(p.text(), "1D 99 ?? ?? ?? ?? 3E FF");
   Bytes data = hexBytes("00 1D 99 01 02 03 04 3E FF");
   EXPECT_EQ(p.find(data), 1u);
-  EXPECT_EQ(p.find(data, 2), BytePattern::npos);
+  EXPECT_EQ(p.find(data, 2), SimPattern::npos);
   EXPECT_EQ(toPrintable(hexBytes("41 00 7A")), "A.z");
 }

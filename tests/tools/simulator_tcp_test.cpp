@@ -1,7 +1,7 @@
 // The simulator over real loopback TCP, driven by a plain socket.
 #include <gtest/gtest.h>
 
-#include "DefaultRules.h"
+#include "SimDefaultRules.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
 #include "SimTestClient.h"
@@ -69,7 +69,7 @@ TEST(SimulatorTcp, PushedChunksGoOutSeparately) {
   EXPECT_EQ(toHex(readFor(c.get(), 8, 10s)), "04 00 00 F0 00 00 00 F4");
   // The usage report answers its request in one piece.
   ASSERT_TRUE(sendAll(c.get(), hexBytes("1D 99 5A 5A 5A 5A 3E FF")));
-  EXPECT_EQ(readFor(c.get(), DefaultRules::usageReport().size(), 10s), DefaultRules::usageReport());
+  EXPECT_EQ(readFor(c.get(), SimDefaultRules::usageReport().size(), 10s), SimDefaultRules::usageReport());
 }
 
 TEST(SimulatorTcp, SilentPrinterRecordsButDoesNotAnswer) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "DefaultRules.h"
-#include "StatusEncoder.h"
+#include "SimDefaultRules.h"
+#include "SimStatusEncoder.h"
 
 namespace psim {
 
@@ -13,9 +13,9 @@ constexpr std::size_t kNoDrop = static_cast<std::size_t>(-1);
 
 PrinterSimulator::PrinterSimulator(Family family) {
   ctx_.family = family;
-  rules_ = DefaultRules::rules(family);
-  ctx_.settings = DefaultRules::settings(family);
-  ctx_.usageReport = DefaultRules::usageReport();
+  rules_ = SimDefaultRules::rules(family);
+  ctx_.settings = SimDefaultRules::settings(family);
+  ctx_.usageReport = SimDefaultRules::usageReport();
 }
 
 Family PrinterSimulator::family() const {
@@ -34,7 +34,7 @@ void PrinterSimulator::addRule(SimRule rule) {
   rules_.insert(rules_.begin(), std::move(rule));
 }
 
-void PrinterSimulator::setReply(const std::string& name, const BytePattern& pattern, const Bytes& reply) {
+void PrinterSimulator::setReply(const std::string& name, const SimPattern& pattern, const Bytes& reply) {
   addRule({name, pattern, [reply](const Bytes&, SimContext&) { return reply; }});
 }
 
@@ -64,9 +64,9 @@ void PrinterSimulator::clearRules() {
 
 void PrinterSimulator::resetToDefaults() {
   std::lock_guard<std::mutex> l(m_);
-  rules_ = DefaultRules::rules(ctx_.family);
-  ctx_.settings = DefaultRules::settings(ctx_.family);
-  ctx_.usageReport = DefaultRules::usageReport();
+  rules_ = SimDefaultRules::rules(ctx_.family);
+  ctx_.settings = SimDefaultRules::settings(ctx_.family);
+  ctx_.usageReport = SimDefaultRules::usageReport();
 }
 
 std::vector<std::string> PrinterSimulator::ruleNames() const {
@@ -76,19 +76,19 @@ std::vector<std::string> PrinterSimulator::ruleNames() const {
   return names;
 }
 
-PrinterState PrinterSimulator::state() const {
+SimState PrinterSimulator::state() const {
   std::lock_guard<std::mutex> l(m_);
   return ctx_.state;
 }
 
-void PrinterSimulator::changeStateLocked(const std::function<void(PrinterState&)>& change) {
-  Bytes before = StatusEncoder::automatic(ctx_.family, ctx_.state);
+void PrinterSimulator::changeStateLocked(const std::function<void(SimState&)>& change) {
+  Bytes before = SimStatusEncoder::automatic(ctx_.family, ctx_.state);
   change(ctx_.state);
-  Bytes after = StatusEncoder::automatic(ctx_.family, ctx_.state);
+  Bytes after = SimStatusEncoder::automatic(ctx_.family, ctx_.state);
   if (statusOnChange_ && ctx_.automaticStatusEnabled && before != after) queueLocked(after);
 }
 
-void PrinterSimulator::modifyState(const std::function<void(PrinterState&)>& change) {
+void PrinterSimulator::modifyState(const std::function<void(SimState&)>& change) {
   bool pending;
   {
     std::lock_guard<std::mutex> l(m_);
@@ -99,23 +99,23 @@ void PrinterSimulator::modifyState(const std::function<void(PrinterState&)>& cha
   if (pending) wake();
 }
 
-void PrinterSimulator::setState(const PrinterState& s) {
-  modifyState([&](PrinterState& st) { st = s; });
+void PrinterSimulator::setState(const SimState& s) {
+  modifyState([&](SimState& st) { st = s; });
 }
 void PrinterSimulator::setCoverOpen(bool on) {
-  modifyState([on](PrinterState& s) { s.coverOpen = on; });
+  modifyState([on](SimState& s) { s.coverOpen = on; });
 }
 void PrinterSimulator::setPaperNearEnd(bool on) {
-  modifyState([on](PrinterState& s) { s.paperNearEnd = on; });
+  modifyState([on](SimState& s) { s.paperNearEnd = on; });
 }
 void PrinterSimulator::setPaperEmpty(bool on) {
-  modifyState([on](PrinterState& s) { s.paperEmpty = on; });
+  modifyState([on](SimState& s) { s.paperEmpty = on; });
 }
 void PrinterSimulator::setDrawerOpen(bool on) {
-  modifyState([on](PrinterState& s) { s.drawerOpen = on; });
+  modifyState([on](SimState& s) { s.drawerOpen = on; });
 }
 void PrinterSimulator::setOffline(bool on) {
-  modifyState([on](PrinterState& s) { s.offline = on; });
+  modifyState([on](SimState& s) { s.offline = on; });
 }
 
 void PrinterSimulator::setStatusOnChange(bool on) {
@@ -196,7 +196,7 @@ void PrinterSimulator::pushStatus() { push(automaticStatus()); }
 
 Bytes PrinterSimulator::automaticStatus() const {
   std::lock_guard<std::mutex> l(m_);
-  return StatusEncoder::automatic(ctx_.family, ctx_.state);
+  return SimStatusEncoder::automatic(ctx_.family, ctx_.state);
 }
 
 Bytes PrinterSimulator::sent() const {
@@ -240,30 +240,30 @@ PrinterSimulator::Clock::time_point PrinterSimulator::timeOf(std::size_t offset)
   return it->time;
 }
 
-std::size_t PrinterSimulator::find(const BytePattern& p, std::size_t from) const {
+std::size_t PrinterSimulator::find(const SimPattern& p, std::size_t from) const {
   std::lock_guard<std::mutex> l(m_);
   return p.find(log_, from);
 }
 
-std::vector<std::size_t> PrinterSimulator::findAll(const BytePattern& p, std::size_t from) const {
+std::vector<std::size_t> PrinterSimulator::findAll(const SimPattern& p, std::size_t from) const {
   std::lock_guard<std::mutex> l(m_);
   std::vector<std::size_t> hits;
   if (p.empty()) return hits;
-  for (std::size_t at = p.find(log_, from); at != BytePattern::npos; at = p.find(log_, at + p.size()))
+  for (std::size_t at = p.find(log_, from); at != SimPattern::npos; at = p.find(log_, at + p.size()))
     hits.push_back(at);
   return hits;
 }
 
-std::size_t PrinterSimulator::count(const BytePattern& p, std::size_t from) const {
+std::size_t PrinterSimulator::count(const SimPattern& p, std::size_t from) const {
   return findAll(p, from).size();
 }
 
-bool PrinterSimulator::waitFor(const BytePattern& p, Ms timeout, std::size_t from, std::size_t* at) const {
+bool PrinterSimulator::waitFor(const SimPattern& p, Ms timeout, std::size_t from, std::size_t* at) const {
   std::unique_lock<std::mutex> l(m_);
-  std::size_t hit = BytePattern::npos;
+  std::size_t hit = SimPattern::npos;
   bool ok = cv_.wait_for(l, timeout, [&] {
     hit = p.find(log_, from);
-    return hit != BytePattern::npos;
+    return hit != SimPattern::npos;
   });
   if (ok && at) *at = hit;
   return ok;

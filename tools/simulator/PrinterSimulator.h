@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BytePattern.h"
+#include "SimPattern.h"
 #include "SimContext.h"
 #include "SimRule.h"
 
@@ -41,7 +41,7 @@ class PrinterSimulator {
   // rules win over the defaults). The first rule that matches answers.
   void addRule(SimRule rule);
   // A rule with a fixed answer; an empty answer means "no reply".
-  void setReply(const std::string& name, const BytePattern& pattern, const Bytes& reply);
+  void setReply(const std::string& name, const SimPattern& pattern, const Bytes& reply);
   // Keeps the named rule's pattern, answers with fixed bytes; false when absent.
   bool replaceReply(const std::string& name, const Bytes& reply);
   bool removeRule(const std::string& name);
@@ -51,9 +51,9 @@ class PrinterSimulator {
   std::vector<std::string> ruleNames() const;
 
   // --- printer state -------------------------------------------------------
-  PrinterState state() const;
-  void setState(const PrinterState& s);
-  void modifyState(const std::function<void(PrinterState&)>& change);
+  SimState state() const;
+  void setState(const SimState& s);
+  void modifyState(const std::function<void(SimState&)>& change);
   void setCoverOpen(bool on);
   void setPaperNearEnd(bool on);
   void setPaperEmpty(bool on);
@@ -96,11 +96,11 @@ class PrinterSimulator {
   std::vector<Arrival> arrivals() const;
   // Arrival time of the byte at offset (Clock::time_point{} when beyond the log).
   Clock::time_point timeOf(std::size_t offset) const;
-  std::size_t find(const BytePattern& p, std::size_t from = 0) const;
-  std::vector<std::size_t> findAll(const BytePattern& p, std::size_t from = 0) const;
-  std::size_t count(const BytePattern& p, std::size_t from = 0) const;
+  std::size_t find(const SimPattern& p, std::size_t from = 0) const;
+  std::vector<std::size_t> findAll(const SimPattern& p, std::size_t from = 0) const;
+  std::size_t count(const SimPattern& p, std::size_t from = 0) const;
   // Waits until the log holds p at or after from; at receives its offset.
-  bool waitFor(const BytePattern& p, Ms timeout, std::size_t from = 0, std::size_t* at = nullptr) const;
+  bool waitFor(const SimPattern& p, Ms timeout, std::size_t from = 0, std::size_t* at = nullptr) const;
   bool waitForSize(std::size_t n, Ms timeout) const;
 
   // --- connections ---------------------------------------------------------
@@ -124,7 +124,7 @@ class PrinterSimulator {
 
  private:
   void queueLocked(const Bytes& chunk);
-  void changeStateLocked(const std::function<void(PrinterState&)>& change);
+  void changeStateLocked(const std::function<void(SimState&)>& change);
   void wake();
 
   mutable std::mutex m_;

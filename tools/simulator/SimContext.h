@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <map>
 
-#include "PrinterState.h"
+#include "SimState.h"
 #include "SimBytes.h"
 #include "SimFamily.h"
 
@@ -12,7 +12,7 @@ namespace psim {
 // lock, so they must not call back into the simulator.
 struct SimContext {
   Family family = Family::Receipt;
-  PrinterState state;
+  SimState state;
   // The printer's stored settings by id, as the settings read/write commands see them.
   std::map<std::uint8_t, std::uint8_t> settings;
   // Answer to the usage-counter request, sent in one write.

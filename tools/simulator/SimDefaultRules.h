@@ -9,7 +9,7 @@
 
 namespace psim {
 
-class DefaultRules {
+class SimDefaultRules {
  public:
   static std::vector<SimRule> rules(Family f);
   // Receipt: margins 2/2 mm, paper 80 mm. Kiosk: the same plus presenter

@@ -8,11 +8,11 @@ namespace psim {
 bool parseFamily(const std::string& text, Family& out) {
   std::string t = text;
   std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (t == "receipt") {
+  if (t == "receipt" || t.rfind("olm", 0) == 0) {
     out = Family::Receipt;
-  } else if (t == "kiosk" || t == "kiosk4") {
+  } else if (t == "kiosk" || t == "kiosk4" || t == "wy-halvo") {
     out = Family::Kiosk4;
-  } else if (t == "kiosk8") {
+  } else if (t == "kiosk8" || t == "wy-vimba") {
     out = Family::Kiosk8;
   } else {
     return false;

@@ -9,7 +9,8 @@ enum class Family { Receipt, Kiosk4, Kiosk8 };
 
 inline bool isKiosk(Family f) { return f != Family::Receipt; }
 
-// "receipt", "kiosk"/"kiosk4", "kiosk8"; false for anything else.
+// "receipt" (or any "OLM-..." model), "kiosk"/"kiosk4"/"WY-Halvo",
+// "kiosk8"/"WY-Vimba", in any letter case; false for anything else.
 bool parseFamily(const std::string& text, Family& out);
 const char* familyName(Family f);
 

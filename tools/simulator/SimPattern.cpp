@@ -1,13 +1,13 @@
-#include "BytePattern.h"
+#include "SimPattern.h"
 
 #include <stdexcept>
 
 namespace psim {
 
-BytePattern::BytePattern(const Bytes& exact) : cells_(exact.begin(), exact.end()) {}
+SimPattern::SimPattern(const Bytes& exact) : cells_(exact.begin(), exact.end()) {}
 
-BytePattern BytePattern::hex(const std::string& text) {
-  BytePattern p;
+SimPattern SimPattern::hex(const std::string& text) {
+  SimPattern p;
   std::string token;
   auto flush = [&]() {
     if (token.empty()) return;
@@ -31,21 +31,21 @@ BytePattern BytePattern::hex(const std::string& text) {
   return p;
 }
 
-bool BytePattern::matchesAt(const Bytes& data, std::size_t at) const {
+bool SimPattern::matchesAt(const Bytes& data, std::size_t at) const {
   if (at > data.size() || data.size() - at < cells_.size()) return false;
   for (std::size_t i = 0; i < cells_.size(); ++i)
     if (cells_[i] >= 0 && data[at + i] != cells_[i]) return false;
   return true;
 }
 
-std::size_t BytePattern::find(const Bytes& data, std::size_t from) const {
+std::size_t SimPattern::find(const Bytes& data, std::size_t from) const {
   if (cells_.empty() || data.size() < cells_.size()) return npos;
   for (std::size_t at = from; at + cells_.size() <= data.size(); ++at)
     if (matchesAt(data, at)) return at;
   return npos;
 }
 
-std::string BytePattern::text() const {
+std::string SimPattern::text() const {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < cells_.size(); ++i) {

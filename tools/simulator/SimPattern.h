@@ -8,12 +8,12 @@
 
 namespace psim {
 
-class BytePattern {
+class SimPattern {
  public:
-  BytePattern() = default;
-  BytePattern(const Bytes& exact);  // NOLINT: bytes stand for their exact pattern
+  SimPattern() = default;
+  SimPattern(const Bytes& exact);  // NOLINT: bytes stand for their exact pattern
   // Hex text; "??" matches any byte: "1D 99 ?? ?? ?? ?? 3E FF".
-  static BytePattern hex(const std::string& text);
+  static SimPattern hex(const std::string& text);
 
   std::size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }

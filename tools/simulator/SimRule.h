@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "BytePattern.h"
+#include "SimPattern.h"
 #include "SimContext.h"
 
 namespace psim {
@@ -11,7 +11,7 @@ namespace psim {
 // bytes; what it returns (possibly nothing) is sent as one write.
 struct SimRule {
   std::string name;
-  BytePattern pattern;
+  SimPattern pattern;
   std::function<Bytes(const Bytes& matched, SimContext& ctx)> reply;
 };
 

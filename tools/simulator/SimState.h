@@ -4,7 +4,7 @@ namespace psim {
 
 // The simulated printer's condition; status replies and automatic status
 // messages are built from it. Not every flag exists in every family.
-struct PrinterState {
+struct SimState {
   bool coverOpen = false;
   bool paperNearEnd = false;
   bool paperEmpty = false;

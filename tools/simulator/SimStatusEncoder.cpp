@@ -1,8 +1,8 @@
-#include "StatusEncoder.h"
+#include "SimStatusEncoder.h"
 
 namespace psim {
 
-Bytes StatusEncoder::receiptAutomatic(const PrinterState& s) {
+Bytes SimStatusEncoder::receiptAutomatic(const SimState& s) {
   std::uint8_t b0 = 0x10;
   if (s.asbBit0) b0 |= 0x01;
   if (s.drawerPinHigh()) b0 |= 0x04;
@@ -19,21 +19,21 @@ Bytes StatusEncoder::receiptAutomatic(const PrinterState& s) {
   return Bytes{b0, b1, b2, 0x00};
 }
 
-Bytes StatusEncoder::receiptRealTime(const PrinterState& s) {
+Bytes SimStatusEncoder::receiptRealTime(const SimState& s) {
   std::uint8_t b = 0x12;
   if (s.drawerPinHigh()) b |= 0x04;
   if (s.offline) b |= 0x08;
   return Bytes{b};
 }
 
-Bytes StatusEncoder::receiptPaperStatus(const PrinterState& s) {
+Bytes SimStatusEncoder::receiptPaperStatus(const SimState& s) {
   std::uint8_t b = 0;
   if (s.paperNearEnd) b |= 0x03;
   if (s.paperEmpty) b |= 0x0C;
   return Bytes{b};
 }
 
-Bytes StatusEncoder::kioskAutomatic(const PrinterState& s, bool eight) {
+Bytes SimStatusEncoder::kioskAutomatic(const SimState& s, bool eight) {
   std::uint8_t b0 = 0;
   if (s.paperNearEnd) b0 |= 0x01;
   if (s.coverOpen) b0 |= 0x02;
@@ -53,9 +53,9 @@ Bytes StatusEncoder::kioskAutomatic(const PrinterState& s, bool eight) {
   return out;
 }
 
-Bytes StatusEncoder::kioskReply() { return Bytes{0x40}; }
+Bytes SimStatusEncoder::kioskReply() { return Bytes{0x40}; }
 
-Bytes StatusEncoder::automatic(Family f, const PrinterState& s) {
+Bytes SimStatusEncoder::automatic(Family f, const SimState& s) {
   if (f == Family::Receipt) return receiptAutomatic(s);
   return kioskAutomatic(s, f == Family::Kiosk8);
 }

@@ -1,7 +1,11 @@
 // printer-simulator: a stand-in printer for demos and for work without one.
 //   printer-simulator --tcp 127.0.0.5 [--port 9100] --family receipt
 //   printer-simulator --pty /tmp/sim/ttyS0 --family kiosk8
-// Prints what it receives as hex and text, and what it answers.
+// Prints what it receives as hex and text, and what it answers. Commands on
+// standard input change the printer while it runs (type "help").
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +14,8 @@
 #include <string>
 
 #include "PrinterSimulator.h"
-#include "SimTcpServer.h"
-#if __has_include("SimPty.h")
 #include "SimPty.h"
-#define PSIM_HAVE_PTY 1
-#endif
+#include "SimTcpServer.h"
 
 namespace {
 
@@ -38,13 +39,58 @@ void dump(const char* dir, const psim::Bytes& b, std::size_t from) {
   std::fflush(stdout);
 }
 
+const char kCommands[] =
+    "commands: cover open|closed, paper ok|near-end|empty, drawer open|closed,\n"
+    "          offline on|off, silent on|off, status (send automatic status),\n"
+    "          push HEX..., drop, help\n";
+
+void command(psim::PrinterSimulator& sim, const std::string& line) {
+  std::size_t sp = line.find(' ');
+  std::string verb = line.substr(0, sp);
+  std::string arg;
+  if (sp != std::string::npos) {
+    std::size_t start = line.find_first_not_of(' ', sp);
+    if (start != std::string::npos) arg = line.substr(start);
+  }
+  bool on = arg == "open" || arg == "on";
+  bool off = arg == "closed" || arg == "off";
+  if (verb.empty()) return;
+  if (verb == "cover" && (on || off)) {
+    sim.setCoverOpen(on);
+  } else if (verb == "drawer" && (on || off)) {
+    sim.setDrawerOpen(on);
+  } else if (verb == "offline" && (on || off)) {
+    sim.setOffline(on);
+  } else if (verb == "silent" && (on || off)) {
+    sim.setSilent(on);
+  } else if (verb == "paper" && (arg == "ok" || arg == "near-end" || arg == "empty")) {
+    sim.modifyState([&](psim::SimState& st) {
+      st.paperNearEnd = arg == "near-end";
+      st.paperEmpty = arg == "empty";
+    });
+  } else if (verb == "status") {
+    sim.pushStatus();
+  } else if (verb == "push") {
+    try {
+      sim.push(psim::hexBytes(arg));
+    } catch (const std::exception& e) {
+      std::printf("?? %s\n", e.what());
+    }
+  } else if (verb == "drop") {
+    sim.dropNow();
+  } else {
+    std::printf("%s", kCommands);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string tcp, pty;
   long port = 9100;
   psim::Family family = psim::Family::Receipt;
-  psim::PrinterState state;
+  psim::SimState state;
   bool silent = false, opensOnPulse = false, onChange = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -116,23 +162,16 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<psim::SimTcpServer> server;
-#ifdef PSIM_HAVE_PTY
   std::unique_ptr<psim::SimPty> terminal;
-#endif
   try {
     if (!tcp.empty()) {
       server = std::make_unique<psim::SimTcpServer>(sim, tcp, static_cast<std::uint16_t>(port));
       std::printf("%s printer listening on %s:%u\n", psim::familyName(family), tcp.c_str(),
                   static_cast<unsigned>(server->port()));
     } else {
-#ifdef PSIM_HAVE_PTY
       terminal = std::make_unique<psim::SimPty>(sim, pty);
       std::printf("%s printer on %s -> %s\n", psim::familyName(family), pty.c_str(),
                   terminal->slaveName().c_str());
-#else
-      std::fprintf(stderr, "no pseudo-terminal support in this build\n");
-      return 1;
-#endif
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -142,8 +181,25 @@ int main(int argc, char** argv) {
 
   std::size_t seenIn = 0, seenOut = 0;
   int seenConnections = 0;
+  bool stdinOpen = true;
+  std::string typed;
   while (!gStop) {
-    sim.waitForSize(seenIn + 1, std::chrono::milliseconds(100));
+    if (stdinOpen) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buf[256];
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+          stdinOpen = false;
+        } else {
+          typed.append(buf, static_cast<std::size_t>(n));
+          for (std::size_t nl; (nl = typed.find('\n')) != std::string::npos; typed.erase(0, nl + 1))
+            command(sim, typed.substr(0, nl));
+        }
+      }
+    } else {
+      sim.waitForSize(seenIn + 1, std::chrono::milliseconds(100));
+    }
     int conns = sim.connectionCount();
     if (conns != seenConnections) {
       std::printf("-- connection %d\n", conns);
