@@ -89,6 +89,7 @@ private:
     pthread_cond_t m_stateCond;
     std::atomic<bool> m_running{false};
     pthread_t m_threadId{};
+    unsigned long long m_run = 0;
     bool* m_gone = nullptr;
     MClassRef<MTrace> m_tracer;
 };
@@ -179,6 +180,7 @@ int MThread<T>::Start(T* object, Body body, void* argument, int resume)
     m_wake.ResetEvent();
     // Set before the thread exists, so a fast body cannot end before it.
     m_running.store(true, std::memory_order_release);
+    ++m_run;
     pthread_t tid;
     int rc = pthread_create(&tid, &attr, &MThread::ThreadProc, this);
     if (rc != 0) {
@@ -204,6 +206,9 @@ int MThread<T>::Stop(unsigned long ms)
         return 1;
     }
     const bool own = pthread_equal(m_threadId, pthread_self());
+    // The run this call stops; a body started later by someone else is
+    // not waited for.
+    const unsigned long long run = m_run;
     pthread_mutex_unlock(&m_stateMutex);
 
     SetStopping();
@@ -212,13 +217,13 @@ int MThread<T>::Stop(unsigned long ms)
 
     MSynchDeadline deadline(ms);
     pthread_mutex_lock(&m_stateMutex);
-    while (m_running.load(std::memory_order_relaxed)) {
+    while (m_running.load(std::memory_order_relaxed) && m_run == run) {
         int rc = deadline.Infinite() ? pthread_cond_wait(&m_stateCond, &m_stateMutex)
                                      : pthread_cond_timedwait(&m_stateCond, &m_stateMutex, &deadline.When());
         if (rc == ETIMEDOUT || (rc != 0 && rc != EINTR))
             break;
     }
-    const int r = m_running.load(std::memory_order_relaxed) ? 0 : 1;
+    const int r = m_running.load(std::memory_order_relaxed) && m_run == run ? 0 : 1;
     pthread_mutex_unlock(&m_stateMutex);
     return r;
 }

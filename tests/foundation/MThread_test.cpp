@@ -296,14 +296,15 @@ TEST(MThread, BodyMayDestroyItsOwner)
 TEST(MThread, ConcurrentStartAndStopKeepOneBody)
 {
     Worker w;
+    std::atomic<int> stuckStops{0};
     std::vector<std::thread> drivers;
     for (int d = 0; d < 4; ++d)
         drivers.emplace_back([&, d] {
             for (int i = 0; i < 100; ++i) {
                 if ((i + d) % 2)
                     w.thread.Start(&w, &Worker::Loop, nullptr, 1);
-                else
-                    w.thread.Stop(5000);
+                else if (w.thread.Stop(5000) == 0)
+                    ++stuckStops;  // waited for a body started after it
                 if (i % 7 == 0)
                     w.thread.SetEvent();
             }
@@ -314,6 +315,7 @@ TEST(MThread, ConcurrentStartAndStopKeepOneBody)
     EXPECT_FALSE(w.thread.IsRunning());
     EXPECT_FALSE(w.overlap.load());
     EXPECT_EQ(0, w.active.load());
+    EXPECT_EQ(0, stuckStops.load());
 }
 
 TEST(MThread, ThousandOwnersLeaveNoThreadBehind)
