@@ -5,7 +5,6 @@
 
 #include "MOposException.h"
 #include "ModelInfo.h"
-#if __has_include("SimpleRegex.h")
 #include "SimpleRegex.h"
 
 using mutil::MByteBuffer;
@@ -424,18 +423,3 @@ std::string ModelInfo::processCode128Data(MByteBuffer* out, const MByteBuffer& d
     return std::string();
 }
 
-#else
-// Foundation pattern matcher not in the tree yet: refuse every barcode.
-void ModelInfo::addBarCodeData(mutil::MByteBuffer*, int, int, int, int, int, int, const mutil::MByteBuffer&) const
-{
-    throw new mutil::MOposException(106, "Barcodes not available");
-}
-void ModelInfo::processBarCode(mutil::MByteBuffer*, int, const mutil::MByteBuffer&) const
-{
-    throw new mutil::MOposException(106, "Barcodes not available");
-}
-std::string ModelInfo::processCode128Data(mutil::MByteBuffer*, const mutil::MByteBuffer&) const
-{
-    return "Barcodes not available";
-}
-#endif
