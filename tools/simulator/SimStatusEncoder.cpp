@@ -45,12 +45,9 @@ Bytes SimStatusEncoder::kioskAutomatic(const SimState& s, bool eight) {
   if (s.paperStationJam) b1 |= 0x02;
   if (s.presenterJam) b1 |= 0x04;
   if (s.autoPaperLoading) b1 |= 0x10;
-  Bytes out{b0, b1, 0x00, 0xF0};
-  if (eight) {
-    std::uint8_t b5 = s.paperMatch ? 0x08 : 0x00;
-    out.insert(out.end(), {0x00, b5, 0x00, 0xF4});
-  }
-  return out;
+  if (!eight) return Bytes{b0, b1, 0x00, 0xF0};
+  std::uint8_t b5 = s.paperMatch ? 0x08 : 0x00;
+  return Bytes{b0, b1, 0x00, 0xF0, 0x00, b5, 0x00, 0xF4};
 }
 
 Bytes SimStatusEncoder::kioskReply() { return Bytes{0x40}; }
