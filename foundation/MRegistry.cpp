@@ -72,14 +72,16 @@ void mapPortName(const std::wstring& v, std::wstring& type, std::wstring& port)
         ++i;
     std::wstring prefix = v.substr(0, i);
     port = v.substr(i);
-    if (prefix.empty())
-        type = L"Ethernet", port = v;
-    else if (EqualNoCase(prefix, L"COM"))
+    if (prefix.empty()) {
+        type = L"Ethernet";
+        port = v;
+    } else if (EqualNoCase(prefix, L"COM")) {
         type = L"RS232";
-    else if (EqualNoCase(prefix, L"LPT"))
+    } else if (EqualNoCase(prefix, L"LPT")) {
         type = L"Parallel";
-    else
+    } else {
         type = prefix;
+    }
 }
 
 } // namespace
