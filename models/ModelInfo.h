@@ -12,7 +12,7 @@
 #include "TALLY_RECORD.h"
 
 // Command operations of ModelInfo::addPrintData.
-enum PrintDataOp {
+enum PrintDataOp : int {
     PDO_CUT = 0,             // arg: percentage (<= 0 none, 1..99 partial, >= 100 full)
     PDO_STAMP = 1,           // no model handles it
     PDO_FEED_LINES = 2,      // arg: lines, at most 255
@@ -29,7 +29,7 @@ enum PrintDataOp {
 };
 
 // Page-mode commands of ModelInfo::addPageModeControl.
-enum PageModeCtrlOp {
+enum PageModeCtrlOp : int {
     PMC_ENTER_PAGE_MODE = 0,
     PMC_PRINT_PAGE = 1,
     PMC_SET_PRINT_AREA = 2, // a: height in dots
