@@ -23,6 +23,7 @@ TEST(SimulatorTcp, RoundTripAndPatternWait) {
   std::size_t at = 0;
   EXPECT_TRUE(sim.waitFor(hexBytes("10 04 01"), 10s, 0, &at));
   EXPECT_EQ(at, 3u);
+  ASSERT_TRUE(sim.waitForSent(3, 10s));
   EXPECT_EQ(toHex(sim.sent()), "02 00 16");
   EXPECT_EQ(sim.connectionCount(), 1);
 }

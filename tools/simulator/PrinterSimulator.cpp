@@ -204,6 +204,11 @@ Bytes PrinterSimulator::sent() const {
   return sent_;
 }
 
+bool PrinterSimulator::waitForSent(std::size_t n, Ms timeout) const {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, timeout, [&] { return sent_.size() >= n; });
+}
+
 Bytes PrinterSimulator::received() const {
   std::lock_guard<std::mutex> l(m_);
   return log_;
@@ -383,6 +388,7 @@ bool PrinterSimulator::dropPending() const {
 void PrinterSimulator::recordSent(const Bytes& chunk) {
   std::lock_guard<std::mutex> l(m_);
   sent_.insert(sent_.end(), chunk.begin(), chunk.end());
+  cv_.notify_all();
 }
 
 void PrinterSimulator::setWakeHandler(std::function<void()> wake) {

@@ -85,7 +85,10 @@ class PrinterSimulator {
   // The automatic status message built from the current state.
   void pushStatus();
   Bytes automaticStatus() const;
+  // What went out so far; it is recorded just after each write, so a peer
+  // may see bytes a moment before they show here.
   Bytes sent() const;
+  bool waitForSent(std::size_t n, Ms timeout) const;
 
   // --- received log --------------------------------------------------------
   Bytes received() const;
