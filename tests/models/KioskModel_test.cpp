@@ -174,7 +174,7 @@ TEST_P(KioskBoth, CommandBytes)
         {"tally", PDO_TALLY, 0, {0}, tallyRequest(), 1, 400},
         {"tally null", PDO_TALLY, 0, {}, tallyRequest(), 0, -99},
         {"op 13", static_cast<PrintDataOp>(13), 0, {0}, {}, 0, 0},
-        {"op -1", static_cast<PrintDataOp>(-1), 0, {0}, {}, 0, 0},
+        {"op 15", static_cast<PrintDataOp>(15), 0, {0}, {}, 0, 0},
     };
     for (const OpCase& c : cases) {
         SCOPED_TRACE(c.what);
