@@ -43,6 +43,28 @@ void publish(MTrace::InitFn i, MTrace::DebugFn d, MTrace::DestroyFn x)
     g_published.store(new EntryPoints{i, d, x}, std::memory_order_release);
 }
 
+class ReadGuard {
+public:
+    explicit ReadGuard(pthread_rwlock_t& l) : m_l(l) { pthread_rwlock_rdlock(&m_l); }
+    ~ReadGuard() { pthread_rwlock_unlock(&m_l); }
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+
+private:
+    pthread_rwlock_t& m_l;
+};
+
+class WriteGuard {
+public:
+    explicit WriteGuard(pthread_rwlock_t& l) : m_l(l) { pthread_rwlock_wrlock(&m_l); }
+    ~WriteGuard() { pthread_rwlock_unlock(&m_l); }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+private:
+    pthread_rwlock_t& m_l;
+};
+
 int threadNumber()
 {
     return static_cast<int>(static_cast<unsigned long>(pthread_self()) & 0xFFFF);
@@ -54,6 +76,11 @@ MTrace::MTrace(int kind, const wchar_t* folder)
     : m_kind(kind), m_level(kNewLevel, nullptr), m_levelValue(kNewLevel), m_folder(folder ? folder : L"")
 {
     TLevel::CreateLevels();
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&m_lock, &attr);
+    pthread_rwlockattr_destroy(&attr);
     std::memset(&m_settings, 0, sizeof m_settings);
     m_settings.maxFileSize = 20480000;
     m_settings.mode = 3;
@@ -63,6 +90,7 @@ MTrace::MTrace(int kind, const wchar_t* folder)
 MTrace::~MTrace()
 {
     Close();
+    pthread_rwlock_destroy(&m_lock);
 }
 
 int MTrace::LoadDll(std::string path)
@@ -88,7 +116,7 @@ int MTrace::LoadDll(std::string path)
             result = -1;
         }
     }
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     // A running session belongs to the module that started it.
     stopModuleLocked();
     if (lib || result != 0) {
@@ -123,7 +151,7 @@ int MTrace::openPath(const std::wstring& path)
     // than cut: a cut path would name some other file.
     bool fits = MLocale::narrow(path.c_str(), -1, narrow) && narrow.size() < sizeof m_settings.path;
 
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     stopModuleLocked();
     std::memset(m_settings.path, 0, sizeof m_settings.path);
     if (fits)
@@ -149,7 +177,7 @@ void MTrace::stopModuleLocked()
 
 int MTrace::Close()
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     closeLocked();
     return 1;
 }
@@ -167,13 +195,13 @@ void MTrace::closeLocked()
 
 void MTrace::AddUser()
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     ++m_users;
 }
 
 int MTrace::ReleaseUser()
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     if (m_users > 0)
         --m_users;
     if (m_users > 0)
@@ -184,13 +212,13 @@ int MTrace::ReleaseUser()
 
 int MTrace::Users() const
 {
-    std::shared_lock<std::shared_mutex> g(m_lock);
+    ReadGuard g(m_lock);
     return m_users;
 }
 
 TLevel MTrace::SetLevel(const TLevel* level)
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     TLevel previous = m_level;
     if (level) {
         m_level = *level;
@@ -201,19 +229,19 @@ TLevel MTrace::SetLevel(const TLevel* level)
 
 TLevel MTrace::GetLevel() const
 {
-    std::shared_lock<std::shared_mutex> g(m_lock);
+    ReadGuard g(m_lock);
     return m_level;
 }
 
 void MTrace::SetMaxFileSize(int n)
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     m_settings.maxFileSize = n;
 }
 
 void MTrace::SetMaxDays(int n)
 {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    WriteGuard g(m_lock);
     m_settings.maxDays = n;
     m_settings.mode = 3;
 }
@@ -225,13 +253,13 @@ bool MTrace::IsTracing(const TLevel*) const
 
 MTraceSettings MTrace::Settings() const
 {
-    std::shared_lock<std::shared_mutex> g(m_lock);
+    ReadGuard g(m_lock);
     return m_settings;
 }
 
 bool MTrace::IsModuleLoaded() const
 {
-    std::shared_lock<std::shared_mutex> g(m_lock);
+    ReadGuard g(m_lock);
     return m_library != nullptr;
 }
 
@@ -372,7 +400,7 @@ bool MTrace::compose(const wchar_t* method, std::exception* e, const std::string
 
 void MTrace::emit(const std::string& line)
 {
-    std::shared_lock<std::shared_mutex> g(m_lock);
+    ReadGuard g(m_lock);
     if (m_library && m_debug && m_module)
         m_debug(m_module, "\tthread:%d %s\t", threadNumber(), line.c_str());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <exception>
-#include <shared_mutex>
 #include <string>
 
 #include "MClassBase.h"
@@ -117,7 +118,8 @@ private:
     int m_users = 0;
     // Shared by record output, exclusive for every change of the fields
     // above, so a record never meets a module that is being stopped.
-    mutable std::shared_mutex m_lock;
+    // Writers go first, so a busy tracer cannot hold off a close.
+    mutable pthread_rwlock_t m_lock;
 };
 
 // Trace defaults of an older interface; they have no effect.
