@@ -71,6 +71,15 @@ public:
         return 7;
     }
 
+    // Ignores the stop request for ms milliseconds, then writes to its owner.
+    unsigned long StubbornWriter(void* ms)
+    {
+        ++runs;
+        MTimer::Sleep(reinterpret_cast<uintptr_t>(ms));
+        wakeups = 99;
+        return 8;
+    }
+
     unsigned long StopsItself(void*)
     {
         MTimer t;
@@ -160,6 +169,22 @@ TEST(MThread, StopTimesOutOnStubbornBody)
     EXPECT_TRUE(eventually([&] { return !w.thread.IsRunning(); }));
     EXPECT_EQ(7u, w.thread.ExitCode());
     EXPECT_EQ(1, w.thread.Stop(0));
+}
+
+TEST(MThread, NoSecondBodyAndNoFreeUnderAStuckOne)
+{
+    // The body outlasts Start's own 30000 ms stop.
+    Worker* w = new Worker();
+    ASSERT_EQ(1, w->thread.Start(w, &Worker::StubbornWriter, reinterpret_cast<void*>(32000), 1));
+    MTimer t;
+    t.Start();
+    EXPECT_EQ(0, w->thread.Start(w, &Worker::Loop, nullptr, 1));
+    EXPECT_GE(t.ElapsedTime(), 30000u);
+    EXPECT_EQ(1, w->runs.load());
+    EXPECT_TRUE(w->thread.IsRunning());
+    // The destructor waits for the body, which still writes to its owner.
+    delete w;
+    EXPECT_GE(t.ElapsedTime(), 31900u);
 }
 
 TEST(MThread, StartStopsTheRunningBodyFirst)
