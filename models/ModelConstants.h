@@ -7,14 +7,14 @@
 
 // Four-byte guard of every settings write (ESC s guard value 00 id), of
 // the receipt GS 0x99 command and of the usage-counter request.
-static const unsigned char SETTINGS_WRITE_GUARD[4] = {0x10, 0x32, 0x54, 0x76};
+inline constexpr unsigned char SETTINGS_WRITE_GUARD[4] = {0x10, 0x32, 0x54, 0x76};
 
 // Guard of the kiosk initialisation's CR-command write: the settings guard
 // with another last byte.
-static const unsigned char KIOSK_CR_WRITE_GUARD[4] = {0x10, 0x32, 0x54, 0x77};
+inline constexpr unsigned char KIOSK_CR_WRITE_GUARD[4] = {0x10, 0x32, 0x54, 0x77};
 
 // The two parameter bytes of the receipt GS 0x99 command (1D 99 guard P1 P2).
-static const unsigned char RECEIPT_GS99_PARAMS[2] = {0x01, 0x00};
+inline constexpr unsigned char RECEIPT_GS99_PARAMS[2] = {0x01, 0x00};
 
 // Function bytes of the usage-counter request (1D 99 guard 3E FF).
-static const unsigned char TALLY_REQUEST_FUNCTION[2] = {0x3E, 0xFF};
+inline constexpr unsigned char TALLY_REQUEST_FUNCTION[2] = {0x3E, 0xFF};
