@@ -46,3 +46,23 @@ function(upos_tests area)
     gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
+
+# upos_shared_library(<name> <sources>...)
+# A shared library made of every area archive, taken whole, plus the given
+# sources. Call after the area folders are added.
+function(upos_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  set(_whole "")
+  foreach(area IN LISTS UPOS_AREAS)
+    get_target_property(_type ${area} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY")
+      list(APPEND _whole ${area})
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_whole}>")
+  # The areas also reach the link through each other's usage requirements;
+  # they all go in whole.
+  list(JOIN _whole "," _whole_csv)
+  set_property(TARGET ${name} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${_whole_csv}")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+endfunction()
