@@ -210,6 +210,35 @@ TEST(SimulatorRules, StatusOnChangeOnlyAfterThePrinterWasToldToSendIt) {
   EXPECT_EQ(drain(sim), Bytes{});
 }
 
+TEST(SimulatorRules, StatusOnEnableAnswersTheSwitchOnce) {
+  PrinterSimulator sim(Family::Kiosk4);
+  feed(sim, "1D 61 0F");
+  EXPECT_EQ(drain(sim), Bytes{});
+  feed(sim, "1D 61 00");
+  sim.setStatusOnEnable(true);
+  sim.setCoverOpen(true);
+  feed(sim, "1D 61 0F 1D 61 0F");  // only the switch from off to on answers
+  EXPECT_EQ(toHex(drain(sim)), "02 00 00 F0");
+}
+
+TEST(SimulatorRules, DelayedRepliesKeepTheirOrder) {
+  PrinterSimulator sim(Family::Receipt);
+  sim.setReplyDelay(300ms);
+  auto start = PrinterSimulator::Clock::now();
+  feed(sim, "10 04 01");
+  sim.push(hexBytes("14 00 00 00"));
+  Bytes chunk;
+  EXPECT_FALSE(sim.takeOutput(chunk));
+  EXPECT_GT(sim.nextOutputIn().count(), 0);
+  ASSERT_TRUE(sim.waitOutput(chunk, 10s));
+  EXPECT_GE(PrinterSimulator::Clock::now() - start, 300ms);
+  EXPECT_EQ(toHex(chunk), "16");
+  ASSERT_TRUE(sim.takeOutput(chunk));
+  EXPECT_EQ(toHex(chunk), "14 00 00 00");
+  EXPECT_LT(sim.nextOutputIn().count(), 0);
+  EXPECT_FALSE(sim.waitOutput(chunk, 50ms));
+}
+
 TEST(SimulatorRules, DrawerKickCanOpenTheDrawer) {
   PrinterSimulator sim(Family::Receipt);
   feed(sim, "1B 3D 01 1B 70 00 64 64");

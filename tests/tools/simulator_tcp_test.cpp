@@ -87,6 +87,18 @@ TEST(SimulatorTcp, SilentPrinterRecordsButDoesNotAnswer) {
   EXPECT_EQ(toHex(readFor(c.get(), 1, 10s)), "16");
 }
 
+TEST(SimulatorTcp, ReplyDelayHoldsTheAnswerBack) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.211");
+  sim.setReplyDelay(600ms);
+  Fd c(connectTcp("127.0.0.211"));
+  ASSERT_TRUE(c.valid());
+  ASSERT_TRUE(sendAll(c.get(), hexBytes("10 04 01")));
+  // Later than a 500 ms read would wait, but it does arrive.
+  EXPECT_TRUE(readFor(c.get(), 1, 400ms).empty());
+  EXPECT_EQ(toHex(readFor(c.get(), 1, 10s)), "16");
+}
+
 TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
   PrinterSimulator sim(Family::Receipt);
   SimTcpServer server(sim, "127.0.0.204");

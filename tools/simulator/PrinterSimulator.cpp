@@ -123,6 +123,11 @@ void PrinterSimulator::setStatusOnChange(bool on) {
   statusOnChange_ = on;
 }
 
+void PrinterSimulator::setStatusOnEnable(bool on) {
+  std::lock_guard<std::mutex> l(m_);
+  ctx_.statusOnEnable = on;
+}
+
 void PrinterSimulator::setDrawerOpensOnPulse(bool on) {
   std::lock_guard<std::mutex> l(m_);
   ctx_.drawerOpensOnPulse = on;
@@ -178,9 +183,14 @@ void PrinterSimulator::dropNow() {
   wake();
 }
 
+void PrinterSimulator::setReplyDelay(Ms delay) {
+  std::lock_guard<std::mutex> l(m_);
+  replyDelay_ = delay.count() < 0 ? Ms(0) : delay;
+}
+
 void PrinterSimulator::queueLocked(const Bytes& chunk) {
   if (chunk.empty()) return;
-  out_.push_back(chunk);
+  out_.push_back({chunk, Clock::now()});
   cv_.notify_all();
 }
 
@@ -347,7 +357,7 @@ void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
         Bytes reply = r.reply ? r.reply(matched, ctx_) : Bytes{};
         matchFloor_ = log_.size();
         if (!silent_ && !reply.empty()) {
-          out_.push_back(std::move(reply));
+          out_.push_back({std::move(reply), Clock::now() + replyDelay_});
           pending = true;
         }
         break;
@@ -366,16 +376,32 @@ void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
 
 bool PrinterSimulator::takeOutput(Bytes& chunk) {
   std::lock_guard<std::mutex> l(m_);
-  if (out_.empty()) return false;
-  chunk = std::move(out_.front());
+  if (out_.empty() || out_.front().due > Clock::now()) return false;
+  chunk = std::move(out_.front().bytes);
   out_.pop_front();
   return true;
 }
 
+PrinterSimulator::Ms PrinterSimulator::nextOutputIn() const {
+  std::lock_guard<std::mutex> l(m_);
+  if (out_.empty()) return Ms(-1);
+  auto left = std::chrono::ceil<Ms>(out_.front().due - Clock::now());
+  return left.count() < 0 ? Ms(0) : left;
+}
+
 bool PrinterSimulator::waitOutput(Bytes& chunk, Ms timeout) {
   std::unique_lock<std::mutex> l(m_);
-  if (!cv_.wait_for(l, timeout, [&] { return !out_.empty(); })) return false;
-  chunk = std::move(out_.front());
+  auto end = Clock::now() + timeout;
+  for (;;) {
+    if (!out_.empty() && out_.front().due <= Clock::now()) break;
+    auto until = end;
+    if (!out_.empty() && out_.front().due < until) until = out_.front().due;
+    if (cv_.wait_until(l, until) == std::cv_status::timeout && Clock::now() >= end) {
+      if (out_.empty() || out_.front().due > Clock::now()) return false;
+      break;
+    }
+  }
+  chunk = std::move(out_.front().bytes);
   out_.pop_front();
   return true;
 }

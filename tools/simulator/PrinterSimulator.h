@@ -62,6 +62,8 @@ class PrinterSimulator {
   // When on, every state change sends an automatic status message, provided
   // the printer was told to send them (1D 61 n with n != 0). Off by default.
   void setStatusOnChange(bool on);
+  // When on, switching automatic status on (1D 61 n) answers with one message.
+  void setStatusOnEnable(bool on);
   void setDrawerOpensOnPulse(bool on);
   bool automaticStatusEnabled() const;
 
@@ -77,6 +79,9 @@ class PrinterSimulator {
   void dropAfter(std::size_t n);
   // Closes the connection now; the adapter keeps accepting new ones.
   void dropNow();
+  // Rule answers go out this long after their request (0 by default). Output
+  // leaves in order, so a push queued behind a delayed answer waits for it.
+  void setReplyDelay(Ms delay);
 
   // --- sending -------------------------------------------------------------
   // Queues one chunk; each chunk goes out in its own write. Silent mode does
@@ -116,7 +121,10 @@ class PrinterSimulator {
   void onConnected();
   void onDisconnected();
   void feed(const std::uint8_t* data, std::size_t n);
+  // The next chunk that is due, if any.
   bool takeOutput(Bytes& chunk);
+  // Time until the next chunk is due; negative when nothing is queued.
+  Ms nextOutputIn() const;
   // Blocks up to timeout for the next chunk (for adapters without a poll loop).
   bool waitOutput(Bytes& chunk, Ms timeout);
   bool dropPending() const;
@@ -142,7 +150,12 @@ class PrinterSimulator {
   std::vector<Arrival> arrivals_;
   std::size_t matchFloor_ = 0;
   Bytes sent_;
-  std::deque<Bytes> out_;
+  struct Outgoing {
+    Bytes bytes;
+    Clock::time_point due;
+  };
+  std::deque<Outgoing> out_;
+  Ms replyDelay_{0};
   int connections_ = 0;
   bool connected_ = false;
 

@@ -19,6 +19,8 @@ struct SimContext {
   Bytes usageReport;
   // Switched by the automatic-status command (1D 61 n).
   bool automaticStatusEnabled = false;
+  // Switching automatic status on answers with one message at once.
+  bool statusOnEnable = false;
   // A drawer kick opens the simulated drawer.
   bool drawerOpensOnPulse = false;
 };

@@ -22,7 +22,10 @@ Bytes settingsWrite(const Bytes& m, SimContext& ctx) {
 }
 
 Bytes automaticSwitch(const Bytes& m, SimContext& ctx) {
+  bool was = ctx.automaticStatusEnabled;
   ctx.automaticStatusEnabled = m[2] != 0;
+  if (ctx.statusOnEnable && !was && ctx.automaticStatusEnabled)
+    return SimStatusEncoder::automatic(ctx.family, ctx.state);
   return {};
 }
 

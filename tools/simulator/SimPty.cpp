@@ -169,6 +169,8 @@ void SimPty::run() {
       fds[1] = {master_, ev, 0};
       count = 2;
     }
+    long due = sim_.nextOutputIn().count();
+    if (due >= 0 && due < timeout) timeout = static_cast<int>(due) + 1;
     if (poll(fds, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       std::uint64_t v;

@@ -90,7 +90,13 @@ void SimTcpServer::run() {
       // Further clients wait in the backlog until this one has gone.
       fds[1] = {listenFd_, POLLIN, 0};
     }
-    if (poll(fds, 2, 200) < 0) {
+    int timeout = 200;
+    if (connFd_ >= 0) {
+      // Wake for answers that are held back by a reply delay.
+      long due = sim_.nextOutputIn().count();
+      if (due >= 0 && due < timeout) timeout = static_cast<int>(due) + 1;
+    }
+    if (poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }

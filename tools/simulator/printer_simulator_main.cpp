@@ -28,7 +28,8 @@ void usage() {
                "                         [--family receipt|kiosk|kiosk8] [--silent]\n"
                "                         [--cover-open] [--paper-near-end] [--paper-empty]\n"
                "                         [--drawer-open] [--offline] [--drawer-opens-on-pulse]\n"
-               "                         [--status-on-change]\n");
+               "                         [--status-on-change] [--status-on-enable]\n"
+               "                         [--reply-delay MS]\n");
 }
 
 void dump(const char* dir, const psim::Bytes& b, std::size_t from) {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
   long port = 9100;
   psim::Family family = psim::Family::Receipt;
   psim::SimState state;
-  bool silent = false, opensOnPulse = false, onChange = false;
+  bool silent = false, opensOnPulse = false, onChange = false, onEnable = false;
+  long replyDelay = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -135,6 +137,16 @@ int main(int argc, char** argv) {
       opensOnPulse = true;
     } else if (a == "--status-on-change") {
       onChange = true;
+    } else if (a == "--status-on-enable") {
+      onEnable = true;
+    } else if (a == "--reply-delay") {
+      char* end = nullptr;
+      std::string v = value();
+      replyDelay = std::strtol(v.c_str(), &end, 10);
+      if (*end || v.empty() || replyDelay < 0 || replyDelay > 600000) {
+        std::fprintf(stderr, "bad delay: %s\n", v.c_str());
+        return 2;
+      }
     } else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -154,6 +166,8 @@ int main(int argc, char** argv) {
   sim.setSilent(silent);
   sim.setDrawerOpensOnPulse(opensOnPulse);
   sim.setStatusOnChange(onChange);
+  sim.setStatusOnEnable(onEnable);
+  sim.setReplyDelay(std::chrono::milliseconds(replyDelay));
 
   struct sigaction sa{};
   sa.sa_handler = onSignal;
