@@ -85,7 +85,7 @@ private:
     // Guards the running state, the thread id and the self-destroy mark.
     // The body's thread clears the running flag under it as its very last
     // use of this object.
-    pthread_mutex_t m_stateMutex;
+    mutable pthread_mutex_t m_stateMutex;
     pthread_cond_t m_stateCond;
     std::atomic<bool> m_running{false};
     pthread_t m_threadId{};
@@ -270,10 +270,9 @@ bool MThread<T>::WaitResume()
 template <class T>
 bool MThread<T>::IsCurrentThread() const
 {
-    pthread_mutex_t* state = const_cast<pthread_mutex_t*>(&m_stateMutex);
-    pthread_mutex_lock(state);
+    pthread_mutex_lock(&m_stateMutex);
     const bool own = m_running.load(std::memory_order_relaxed) && pthread_equal(m_threadId, pthread_self());
-    pthread_mutex_unlock(state);
+    pthread_mutex_unlock(&m_stateMutex);
     return own;
 }
 

@@ -5,6 +5,14 @@
 #include <string>
 
 #include "MException.h"
+#include "MPaths.h"
+#include "MTimer.h"
+#include "TempDir.h"
+
+#include <ctime>
+#include <functional>
+#include <sys/sem.h>
+#include <thread>
 
 using namespace mutil;
 
@@ -64,4 +72,62 @@ TEST(MWaitSynch, ReportsSignalledAtOnce)
     EXPECT_EQ(2, w.Count());
     EXPECT_EQ(2, w.Wait(0));
     EXPECT_EQ(0, MWaitSynch(nullptr, 3).Count());
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+} // namespace
+
+TEST(MSynch, WaitsSleepRatherThanSpin)
+{
+    upostest::TempDir dir("msynch");
+    MPaths::set(MPaths::SystemFolder, dir.path() + "/");
+    MEvent event;
+    MMutex mutex;
+    MSemg claim(L"spin#1");
+    MSemg other(L"spin#1");
+    ASSERT_EQ(2, claim.Lock(0));
+    MEvent held, done;
+    std::thread holder([&] {
+        mutex.Lock(static_cast<unsigned long>(-1));
+        held.SetEvent();
+        done.Wait(static_cast<unsigned long>(-1));
+        mutex.Unlock();
+    });
+    held.Wait(static_cast<unsigned long>(-1));
+
+    const struct {
+        const char* what;
+        std::function<int()> wait;
+    } cases[] = {
+        {"event", [&] { return event.Wait(1000); }},
+        {"mutex", [&] { return mutex.Lock(1000); }},
+        {"claim", [&] { return other.Lock(1000); }},
+        {"sleep", [&] { return MTimer::Sleep(1000); }},
+    };
+    for (const auto& c : cases) {
+        double cpu = -1;
+        int r = -5;
+        std::thread waiter([&] {
+            double before = threadCpuMs();
+            r = c.wait();
+            cpu = threadCpuMs() - before;
+        });
+        waiter.join();
+        EXPECT_EQ(0, r) << c.what;
+        // A spinning wait burns the whole second.
+        EXPECT_LT(cpu, 300.0) << c.what;
+    }
+    done.SetEvent();
+    holder.join();
+    claim.Unlock();
+    semctl(claim.SemId(), 0, IPC_RMID);
+    MPaths::reset();
 }
