@@ -56,13 +56,13 @@ function(upos_shared_library name)
   foreach(area IN LISTS UPOS_AREAS)
     get_target_property(_type ${area} TYPE)
     if(_type STREQUAL "STATIC_LIBRARY")
-      list(APPEND _whole ${area})
+      list(APPEND _whole "$<TARGET_FILE:${area}>")
     endif()
   endforeach()
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_whole}>")
-  # The areas also reach the link through each other's usage requirements;
-  # they all go in whole.
-  list(JOIN _whole "," _whole_csv)
-  set_property(TARGET ${name} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${_whole_csv}")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  # Every member of every archive goes in; the areas linked again normally
+  # below only bring their own usage requirements (mxml, dl, threads) and the
+  # build order, since nothing is left undefined for the archives to give.
+  target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive"
+                      "LINKER:--no-undefined")
+  target_link_libraries(${name} PRIVATE ${UPOS_AREAS})
 endfunction()
