@@ -12,12 +12,12 @@
 // hangs up, and reconnects on a later write (auto-reopen, 5000 ms).
 class MIOEthernet : public MIO {
 public:
-    static const int kPrinterPort = 9100;
-    static const int kConnectTimeoutMs = 3000;
-    static const int kSendBufferBytes = 32768;
-    static const int kReopenWaitMs = 5000;
+    static constexpr int kPrinterPort = 9100;
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kSendBufferBytes = 32768;
+    static constexpr int kReopenWaitMs = 5000;
     // A send that makes no progress for this long fails the write.
-    static const int kStallLimitMs = 10000;
+    static constexpr int kStallLimitMs = 10000;
 
     MIOEthernet();
     ~MIOEthernet() override;
