@@ -95,6 +95,68 @@ TEST_F(SimulatorPty, AServiceStyleOpenWithItsOwnModeStillWorks) {
   EXPECT_EQ(toHex(readFor(s.get(), 1, 10s)), "40");
 }
 
+// Writes everything through a non-blocking fd, waiting for room; counts the
+// times the terminal was full.
+static int writeAllWaiting(int fd, const Bytes& data) {
+  int full = 0;
+  std::size_t done = 0;
+  auto end = std::chrono::steady_clock::now() + 60s;
+  while (done < data.size() && std::chrono::steady_clock::now() < end) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      ++full;
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  return done == data.size() ? full : -1;
+}
+
+TEST_F(SimulatorPty, PausedPrinterFillsTheTerminalAndLosesNothing) {
+  PrinterSimulator sim(Family::Receipt);
+  SimPty pty(sim, link_);
+  Fd s(openSlave(link_));
+  ASSERT_TRUE(s.valid());
+  sim.setReadingPaused(true);
+  Bytes chunk(1024);
+  std::size_t written = 0;
+  for (int i = 0; i < 100000; ++i) {
+    for (std::size_t j = 0; j < chunk.size(); ++j) chunk[j] = static_cast<std::uint8_t>((written + j) * 7 + 1);
+    ssize_t n = ::write(s.get(), chunk.data(), chunk.size());
+    if (n <= 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ASSERT_GT(written, 0u);
+  EXPECT_EQ(sim.receivedSize(), 0u);
+  sim.setReadingPaused(false);
+  ASSERT_TRUE(sim.waitForSize(written, 30s));
+  Bytes got = sim.received();
+  ASSERT_EQ(got.size(), written);
+  for (std::size_t i = 0; i < written; ++i)
+    ASSERT_EQ(got[i], static_cast<std::uint8_t>(i * 7 + 1)) << "at " << i;
+}
+
+TEST_F(SimulatorPty, SlowPrinterTakesSmallBitesOfALongJob) {
+  PrinterSimulator sim(Family::Receipt);
+  SimPty pty(sim, link_);
+  Fd s(openSlave(link_));
+  ASSERT_TRUE(s.valid());
+  sim.setReadPace(512, 10ms);
+  Bytes job(20000);
+  for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<std::uint8_t>(i % 251);
+  ASSERT_GE(writeAllWaiting(s.get(), job), 0);
+  ASSERT_TRUE(sim.waitForSize(job.size(), 60s));
+  EXPECT_EQ(sim.received(), job);
+  for (const auto& a : sim.arrivals()) EXPECT_LE(a.length, 512u);
+}
+
 TEST_F(SimulatorPty, DropHangsUpAndMovesTheLink) {
   PrinterSimulator sim(Family::Receipt);
   SimPty pty(sim, link_);

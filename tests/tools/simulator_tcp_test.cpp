@@ -1,6 +1,8 @@
 // The simulator over real loopback TCP, driven by a plain socket.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "SimDefaultRules.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
@@ -129,6 +131,52 @@ TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
   ASSERT_TRUE(sim.waitConnections(3, 10s));
   c3.reset();
   EXPECT_TRUE(sim.waitDisconnected(10s));
+}
+
+TEST(SimulatorTcp, PowerCycleRefusesThenServesAgain) {
+  PrinterSimulator sim(Family::Receipt);
+  auto server = std::make_unique<SimTcpServer>(sim, "127.0.0.212");
+  Fd c(connectTcp("127.0.0.212"));
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+  server.reset();  // printer off
+  bool eof = false;
+  readFor(c.get(), 1, 10s, &eof);
+  EXPECT_TRUE(eof);
+  EXPECT_FALSE(sim.connected());
+  EXPECT_EQ(connectTcp("127.0.0.212"), -1);
+
+  server = std::make_unique<SimTcpServer>(sim, "127.0.0.212");  // on again, same address
+  Fd c2(connectTcp("127.0.0.212"));
+  ASSERT_TRUE(c2.valid());
+  ASSERT_TRUE(sendAll(c2.get(), hexBytes("10 04 01")));
+  EXPECT_EQ(toHex(readFor(c2.get(), 1, 10s)), "16");
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
+TEST(SimulatorTcp, PausedPrinterPushesBackOnTheSender) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.213");
+  sim.setReadingPaused(true);
+  Fd c(connectTcp("127.0.0.213"));
+  ASSERT_TRUE(c.valid());
+  int small = 4096;
+  setsockopt(c.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  fcntl(c.get(), F_SETFL, fcntl(c.get(), F_GETFL) | O_NONBLOCK);
+  Bytes block(4096, 0x41);
+  std::size_t written = 0;
+  for (int i = 0; i < 100000; ++i) {
+    ssize_t n = ::send(c.get(), block.data(), block.size(), MSG_NOSIGNAL);
+    if (n <= 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ASSERT_GT(written, 0u);
+  EXPECT_EQ(sim.receivedSize(), 0u);
+  sim.setReadingPaused(false);
+  EXPECT_TRUE(sim.waitForSize(written, 30s));
+  EXPECT_EQ(sim.receivedSize(), written);
 }
 
 TEST(SimulatorTcp, SecondClientWaitsUntilTheFirstHasGone) {

@@ -183,6 +183,28 @@ void PrinterSimulator::dropNow() {
   wake();
 }
 
+void PrinterSimulator::setReadPace(std::size_t maxBytes, Ms interval) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    pace_.maxBytes = maxBytes;
+    pace_.interval = interval.count() < 0 ? Ms(0) : interval;
+  }
+  wake();
+}
+
+void PrinterSimulator::setReadingPaused(bool paused) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    pace_.paused = paused;
+  }
+  wake();
+}
+
+PrinterSimulator::ReadPace PrinterSimulator::readPace() const {
+  std::lock_guard<std::mutex> l(m_);
+  return pace_;
+}
+
 void PrinterSimulator::setReplyDelay(Ms delay) {
   std::lock_guard<std::mutex> l(m_);
   replyDelay_ = delay.count() < 0 ? Ms(0) : delay;
@@ -222,6 +244,12 @@ bool PrinterSimulator::waitForSent(std::size_t n, Ms timeout) const {
 Bytes PrinterSimulator::received() const {
   std::lock_guard<std::mutex> l(m_);
   return log_;
+}
+
+Bytes PrinterSimulator::received(std::size_t from) const {
+  std::lock_guard<std::mutex> l(m_);
+  if (from >= log_.size()) return {};
+  return Bytes(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
 }
 
 std::size_t PrinterSimulator::receivedSize() const {
@@ -276,9 +304,13 @@ std::size_t PrinterSimulator::count(const SimPattern& p, std::size_t from) const
 bool PrinterSimulator::waitFor(const SimPattern& p, Ms timeout, std::size_t from, std::size_t* at) const {
   std::unique_lock<std::mutex> l(m_);
   std::size_t hit = SimPattern::npos;
+  std::size_t scan = from;  // everything before scan has been searched already
   bool ok = cv_.wait_for(l, timeout, [&] {
-    hit = p.find(log_, from);
-    return hit != SimPattern::npos;
+    if (scan > log_.size()) scan = from;  // the log was taken meanwhile
+    hit = p.find(log_, scan);
+    if (hit != SimPattern::npos) return true;
+    if (log_.size() >= p.size() && log_.size() - p.size() + 1 > scan) scan = log_.size() - p.size() + 1;
+    return false;
   });
   if (ok && at) *at = hit;
   return ok;

@@ -79,6 +79,18 @@ class PrinterSimulator {
   void dropAfter(std::size_t n);
   // Closes the connection now; the adapter keeps accepting new ones.
   void dropNow();
+  // A slow printer: take at most maxBytes per read, one read per interval
+  // (maxBytes 0: as fast as the bytes come). The sender then meets a full
+  // buffer, as with a busy printer.
+  void setReadPace(std::size_t maxBytes, Ms interval);
+  // A stuck printer: nothing is read (and so nothing answered) until resumed.
+  void setReadingPaused(bool paused);
+  struct ReadPace {
+    std::size_t maxBytes;
+    Ms interval;
+    bool paused;
+  };
+  ReadPace readPace() const;
   // Rule answers go out this long after their request (0 by default). Output
   // leaves in order, so a push queued behind a delayed answer waits for it.
   void setReplyDelay(Ms delay);
@@ -97,6 +109,7 @@ class PrinterSimulator {
 
   // --- received log --------------------------------------------------------
   Bytes received() const;
+  Bytes received(std::size_t from) const;
   std::size_t receivedSize() const;
   // Returns the log and empties it; offsets start at 0 again.
   Bytes takeReceived();
@@ -156,6 +169,7 @@ class PrinterSimulator {
   };
   std::deque<Outgoing> out_;
   Ms replyDelay_{0};
+  ReadPace pace_{0, Ms(0), false};
   int connections_ = 0;
   bool connected_ = false;
 

@@ -122,6 +122,7 @@ void SimPty::run() {
   std::size_t pendingAt = 0;
   std::uint8_t buf[4096];
   bool noSlave = false;
+  PrinterSimulator::Clock::time_point nextRead{};
   while (!stopping_) {
     if (sim_.dropPending()) {
       // Hang up: the slave's holders see the terminal go; a new one takes the link.
@@ -160,11 +161,18 @@ void SimPty::run() {
     fds[0] = {wakeFd_, POLLIN, 0};
     int count = 1;
     int timeout = 200;
+    PrinterSimulator::ReadPace pace = sim_.readPace();
+    auto now = PrinterSimulator::Clock::now();
+    bool mayRead = !pace.paused && now >= nextRead;
+    if (!pace.paused && !mayRead) {
+      long wait = std::chrono::ceil<PrinterSimulator::Ms>(nextRead - now).count();
+      if (wait < timeout) timeout = static_cast<int>(wait) + 1;
+    }
     if (noSlave) {
       // The master reports hang-up for as long as no slave is open; look again shortly.
-      timeout = 10;
+      if (timeout > 10) timeout = 10;
     } else {
-      short ev = POLLIN;
+      short ev = mayRead ? POLLIN : 0;
       if (pendingAt < pending.size()) ev |= POLLOUT;
       fds[1] = {master_, ev, 0};
       count = 2;
@@ -181,12 +189,21 @@ void SimPty::run() {
 
     // Drain the master; EIO means no slave is open (bytes the slave wrote
     // before it closed are still read first).
+    if (!mayRead) {
+      // Not reading now; a hang-up would wake every poll, so back off instead.
+      if (count == 2 && (fds[1].revents & POLLHUP)) noSlave = true;
+      continue;
+    }
     noSlave = false;
     for (;;) {
-      ssize_t n = read(master_, buf, sizeof buf);
+      std::size_t want = sizeof buf;
+      if (pace.maxBytes > 0 && pace.maxBytes < want) want = pace.maxBytes;
+      ssize_t n = read(master_, buf, want);
       if (n > 0) {
         sim_.feed(buf, static_cast<std::size_t>(n));
-        continue;
+        if (pace.maxBytes == 0) continue;
+        nextRead = PrinterSimulator::Clock::now() + pace.interval;
+        break;
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EIO) noSlave = true;

@@ -79,22 +79,29 @@ void SimTcpServer::run() {
   Bytes pending;  // the chunk being written, possibly in part
   std::size_t pendingAt = 0;
   std::uint8_t buf[4096];
+  PrinterSimulator::Clock::time_point nextRead{};
   while (!stopping_) {
     pollfd fds[2];
     fds[0] = {wakeFd_, POLLIN, 0};
+    int timeout = 200;
+    PrinterSimulator::ReadPace pace = sim_.readPace();
+    bool mayRead = false;
     if (connFd_ >= 0) {
-      short ev = POLLIN;
+      auto now = PrinterSimulator::Clock::now();
+      mayRead = !pace.paused && now >= nextRead;
+      short ev = mayRead ? POLLIN : 0;
       if (pendingAt < pending.size()) ev |= POLLOUT;
       fds[1] = {connFd_, ev, 0};
-    } else {
-      // Further clients wait in the backlog until this one has gone.
-      fds[1] = {listenFd_, POLLIN, 0};
-    }
-    int timeout = 200;
-    if (connFd_ >= 0) {
+      if (!pace.paused && !mayRead) {
+        long wait = std::chrono::ceil<PrinterSimulator::Ms>(nextRead - now).count();
+        if (wait < timeout) timeout = static_cast<int>(wait) + 1;
+      }
       // Wake for answers that are held back by a reply delay.
       long due = sim_.nextOutputIn().count();
       if (due >= 0 && due < timeout) timeout = static_cast<int>(due) + 1;
+    } else {
+      // Further clients wait in the backlog until this one has gone.
+      fds[1] = {listenFd_, POLLIN, 0};
     }
     if (poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
@@ -122,9 +129,16 @@ void SimTcpServer::run() {
       continue;
     }
 
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = recv(connFd_, buf, sizeof buf, 0);
+    if (!mayRead && (fds[1].revents & (POLLHUP | POLLERR))) {
+      closeConnection();  // reset by the peer while not reading
+      continue;
+    }
+    if (mayRead && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      std::size_t want = sizeof buf;
+      if (pace.maxBytes > 0 && pace.maxBytes < want) want = pace.maxBytes;
+      ssize_t n = recv(connFd_, buf, want, 0);
       if (n > 0) {
+        if (pace.maxBytes > 0) nextRead = PrinterSimulator::Clock::now() + pace.interval;
         sim_.feed(buf, static_cast<std::size_t>(n));
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         closeConnection();

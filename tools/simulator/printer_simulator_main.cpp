@@ -32,11 +32,10 @@ void usage() {
                "                         [--reply-delay MS]\n");
 }
 
-void dump(const char* dir, const psim::Bytes& b, std::size_t from) {
-  for (std::size_t at = from; at < b.size(); at += 16) {
-    std::printf("%s %08zx  %-47s  %s\n", dir, at, psim::toHex(b, at, 16).c_str(),
-                psim::toPrintable(b, at, 16).c_str());
-  }
+// One line of up to 16 bytes from b at index i, labelled with its log offset.
+void dump(const char* dir, std::size_t offset, const psim::Bytes& b, std::size_t i) {
+  std::printf("%s %08zx  %-47s  %s\n", dir, offset, psim::toHex(b, i, 16).c_str(),
+              psim::toPrintable(b, i, 16).c_str());
   std::fflush(stdout);
 }
 
@@ -219,16 +218,15 @@ int main(int argc, char** argv) {
       std::printf("-- connection %d\n", conns);
       seenConnections = conns;
     }
-    psim::Bytes in = sim.received();
-    if (in.size() > seenIn) {
-      dump("<<", in, seenIn);
-      seenIn = in.size();
+    psim::Bytes in = sim.received(seenIn);
+    if (!in.empty()) {
+      for (std::size_t at = 0; at < in.size(); at += 16)
+        dump("<<", seenIn + at, in, at);
+      seenIn += in.size();
     }
     psim::Bytes out = sim.sent();
-    if (out.size() > seenOut) {
-      dump(">>", out, seenOut);
-      seenOut = out.size();
-    }
+    for (std::size_t at = seenOut; at < out.size(); at += 16) dump(">>", at, out, at);
+    seenOut = out.size();
   }
   return 0;
 }
