@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <list>
 #include <mutex>
 
 #include "MByteBuffer.h"
@@ -35,12 +36,14 @@ std::mutex g_publishLock;
 
 void publish(MTrace::InitFn i, MTrace::DebugFn d, MTrace::DestroyFn x)
 {
+    // Every set ever published stays: a reader may still hold an old one.
+    static std::list<EntryPoints>* all = new std::list<EntryPoints>;
     std::lock_guard<std::mutex> g(g_publishLock);
     const EntryPoints* cur = g_published.load(std::memory_order_acquire);
     if (cur && cur->init == i && cur->debug == d && cur->destroy == x)
         return;
-    // Never freed: a tracer elsewhere may still be reading the old set.
-    g_published.store(new EntryPoints{i, d, x}, std::memory_order_release);
+    all->push_back(EntryPoints{i, d, x});
+    g_published.store(&all->back(), std::memory_order_release);
 }
 
 class ReadGuard {

@@ -120,11 +120,15 @@ void RecordingHost::record(Kind kind, long a, long b, long c, long* response)
         std::lock_guard<std::mutex> g(m_lock);
         if (kind == Error && response && m_errorResponse != -1)
             *response = m_errorResponse;
-        m_calls.push_back(call);
         hook = m_hook;
     }
+    // The call counts once its hook is done, so a waiter sees the hook's work.
     if (hook)
         hook(call);
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_calls.push_back(call);
+    }
     m_changed.notify_all();
 }
 

@@ -36,8 +36,9 @@ public:
 
     // What the error callback writes into the response; -1 leaves it.
     void setErrorResponse(long response);
-    // Runs after each call is recorded, on the calling (event) thread and
-    // with no lock of the host held, so it may call back into the library.
+    // Runs for each call before it is recorded, on the calling (event)
+    // thread and with no lock of the host held, so it may call back into
+    // the library.
     void setHook(std::function<void(const Call&)> hook);
 
     std::vector<Call> calls() const;
