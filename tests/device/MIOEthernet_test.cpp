@@ -53,7 +53,7 @@ protected:
         signal(SIGPIPE, SIG_DFL);
     }
     // Threads now, the simulator's own included.
-    static int baseline() { return upostest::ThreadCount::now(); }
+    static int baseline() { return threadBaseline(); }
 };
 
 } // namespace

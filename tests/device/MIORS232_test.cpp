@@ -42,7 +42,7 @@ class SerialTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        threadsAtStart = upostest::ThreadCount::now();
+        threadsAtStart = threadBaseline();
         MPaths::set(MPaths::SerialDevice, dir.path() + "/ttyS%d");
     }
     void TearDown() override

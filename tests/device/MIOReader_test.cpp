@@ -27,7 +27,7 @@ class ReaderTest : public ::testing::Test {
 protected:
     void start(const char* address)
     {
-        threadsAtStart = upostest::ThreadCount::now();
+        threadsAtStart = threadBaseline();
         server.reset(new SimTcpServer(sim, address));
         io.reset(new MIOEthernet());
         std::wstring wide(address, address + std::strlen(address));
@@ -174,7 +174,7 @@ TEST_F(ReaderTest, AFailingOwnerDoesNotStopTheReader)
 
 TEST(ReaderCycles, RepeatedOpenAndCloseLeaveNoThreads)
 {
-    int before = upostest::ThreadCount::now();
+    int before = threadBaseline();
     PrinterSimulator sim;
     SimTcpServer server(sim, "127.0.0.36");
     MIOEthernet io;

@@ -21,6 +21,7 @@
 #include "MIO.h"
 #include "MIOCallbacks.h"
 #include "MOposException.h"
+#include "ThreadCount.h"
 
 namespace miotest {
 
@@ -69,6 +70,19 @@ inline Thrown capture(const std::function<void()>& f)
         delete e;
     }
     return t;
+}
+
+// Threads of the process now. The first thread a process starts may bring
+// a helper thread of the runtime with it (the sanitizers'), so one thread is
+// started and joined before the first count.
+inline int threadBaseline()
+{
+    static bool warmed = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed;
+    return upostest::ThreadCount::now();
 }
 
 // Polls pred until it holds or timeoutMs passed.

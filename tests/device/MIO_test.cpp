@@ -191,7 +191,7 @@ TEST(Base, InputQueueSplitsAndTimesOut)
 
 TEST(Base, FailedSynchronisationLeavesItClosedForTheNextOpen)
 {
-    int before = upostest::ThreadCount::now();
+    int before = threadBaseline();
     PrinterSimulator sim;
     SimTcpServer server(sim, "127.0.0.13");
     Model_Orvel model;
@@ -217,7 +217,7 @@ TEST(Base, FailedSynchronisationLeavesItClosedForTheNextOpen)
 
 TEST(Base, DestroyingAnOpenTransportClosesIt)
 {
-    int before = upostest::ThreadCount::now();
+    int before = threadBaseline();
     PrinterSimulator sim;
     SimTcpServer server(sim, "127.0.0.14");
     {
