@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,11 +72,24 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(Ms(ms));
 }
 
-// A simulated printer on one loopback address.
+// A simulated printer on one loopback address. Another build's run of the
+// same test may hold the address for a while: wait for it.
 struct TcpPrinter {
-    TcpPrinter(const std::string& address, Family family) : sim(family), server(sim, address) {}
+    TcpPrinter(const std::string& address, Family family) : sim(family)
+    {
+        for (int i = 0;; ++i) {
+            try {
+                server.reset(new psim::SimTcpServer(sim, address));
+                return;
+            } catch (const std::runtime_error&) {
+                if (i >= 600)
+                    throw;
+                sleepMs(250);
+            }
+        }
+    }
     PrinterSimulator sim;
-    psim::SimTcpServer server;
+    std::unique_ptr<psim::SimTcpServer> server;
 };
 
 std::unique_ptr<mutil::MConfigData> ethernetConfig(const std::string& address)
