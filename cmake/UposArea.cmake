@@ -47,11 +47,15 @@ function(upos_tests area)
   endforeach()
 endfunction()
 
-# upos_shared_library(<name> <sources>...)
+# upos_shared_library(<name> EXPORTS <list files>... SOURCES <sources>...)
 # A shared library made of every area archive, taken whole, plus the given
-# sources. Call after the area folders are added.
+# sources. It exports exactly the names in the list files (one a line, '#'
+# starts a comment): template code from the standard headers keeps default
+# visibility, so visibility alone would let it through. Call after the area
+# folders are added.
 function(upos_shared_library name)
-  add_library(${name} SHARED ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXPORTS;SOURCES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
   set(_whole "")
   foreach(area IN LISTS UPOS_AREAS)
     get_target_property(_type ${area} TYPE)
@@ -59,10 +63,30 @@ function(upos_shared_library name)
       list(APPEND _whole "$<TARGET_FILE:${area}>")
     endif()
   endforeach()
+
+  set(_names "")
+  foreach(_list IN LISTS ARG_EXPORTS)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+    file(STRINGS ${_list} _lines)
+    foreach(_line IN LISTS _lines)
+      string(STRIP "${_line}" _line)
+      if(_line AND NOT _line MATCHES "^#")
+        string(APPEND _names "    ${_line};\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(_map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  if(_names)
+    file(WRITE ${_map} "{\n  global:\n${_names}  local: *;\n};\n")
+  else()
+    file(WRITE ${_map} "{\n  local: *;\n};\n")
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_map})
+
   # Every member of every archive goes in; the areas linked again normally
   # below only bring their own usage requirements (mxml, dl, threads) and the
   # build order, since nothing is left undefined for the archives to give.
   target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive"
-                      "LINKER:--no-undefined")
+                      "LINKER:--no-undefined" "LINKER:--version-script=${_map}")
   target_link_libraries(${name} PRIVATE ${UPOS_AREAS})
 endfunction()
