@@ -2,6 +2,8 @@
 // A simulated printer that speaks bytes: it records what it receives, answers
 // by rules and sends automatic status messages. Transport adapters (TCP, pty)
 // feed it received bytes and take its output; tests wait on its log.
+// Every member may be called from any thread. An adapter must go before the
+// simulator it serves (declare the simulator first).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -41,7 +41,15 @@ SimPty::SimPty(PrinterSimulator& sim, const std::string& linkPath) : sim_(sim), 
     (void)r;
   });
   sim_.onConnected();
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    sim_.setWakeHandler({});
+    sim_.onDisconnected();
+    close(master_);
+    close(wakeFd_);
+    throw;
+  }
 }
 
 SimPty::~SimPty() { stop(); }

@@ -43,7 +43,14 @@ SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, st
     ssize_t r = write(wfd, &v, sizeof v);
     (void)r;
   });
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    sim_.setWakeHandler({});
+    close(listenFd_);
+    close(wakeFd_);
+    throw;
+  }
 }
 
 SimTcpServer::~SimTcpServer() { stop(); }
