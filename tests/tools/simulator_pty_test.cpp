@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -110,6 +111,7 @@ static int writeAllWaiting(int fd, const Bytes& data) {
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else if (!(n < 0 && errno == EINTR)) {
+      ADD_FAILURE() << "write after " << done << " bytes: " << (n < 0 ? strerror(errno) : "0");
       break;
     }
   }
@@ -152,7 +154,7 @@ TEST_F(SimulatorPty, SlowPrinterTakesSmallBitesOfALongJob) {
   Bytes job(20000);
   for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<std::uint8_t>(i % 251);
   ASSERT_GE(writeAllWaiting(s.get(), job), 0);
-  ASSERT_TRUE(sim.waitForSize(job.size(), 60s));
+  ASSERT_TRUE(sim.waitForSize(job.size(), 60s)) << sim.receivedSize();
   EXPECT_EQ(sim.received(), job);
   for (const auto& a : sim.arrivals()) EXPECT_LE(a.length, 512u);
 }

@@ -195,6 +195,9 @@ void SimPty::run() {
     }
     if (stopping_) break;
 
+    // The pace may have changed while waiting; the wake-up says so.
+    pace = sim_.readPace();
+    mayRead = !pace.paused && PrinterSimulator::Clock::now() >= nextRead;
     // Drain the master; EIO means no slave is open (bytes the slave wrote
     // before it closed are still read first).
     if (!mayRead) {

@@ -136,6 +136,9 @@ void SimTcpServer::run() {
       continue;
     }
 
+    // The pace may have changed while waiting; the wake-up says so.
+    pace = sim_.readPace();
+    if (pace.paused) mayRead = false;
     if (!mayRead && (fds[1].revents & (POLLHUP | POLLERR))) {
       closeConnection();  // reset by the peer while not reading
       continue;
