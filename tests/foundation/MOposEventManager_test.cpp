@@ -284,7 +284,11 @@ TEST(MOposEventManager, NullCallbacksAreSkipped)
 
 TEST(MOposEventManager, StopDiscardsQueuedRecordsAndLaterOnes)
 {
-    const int baseline = upostest::ThreadCount::now();
+    {
+        // Lets the runtime start its own helper threads before the count.
+        Fixture warmUp;
+    }
+    const int baseline = upostest::ThreadCount::waitAtMost(upostest::ThreadCount::now() - 1, 200);
     {
         Fixture f;
         f.status(1);
