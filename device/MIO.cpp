@@ -95,10 +95,8 @@ MIO::MIO()
 
 MIO::~MIO()
 {
-    // The transports close their port in their own destructors, where their
-    // closePort still runs; only a reader left behind is handled here.
-    if (m_reader)
-        stopIOReader();
+    // Each transport closes itself in its own destructor, while its port
+    // operations still exist; a reader cannot be stopped from here.
     for (auto& m : m_inputList)
         m.Release();
     m_inputList.clear();
@@ -255,7 +253,7 @@ int MIO::write(int handshake, const MByteBuffer& data, int timeout)
     if (!m_open.load())
         return -2;
     int r = writePort(handshake ? 1 : 0, data, timeout);
-    traceF(L"MIO.write", L"-%ls", r ? L"Failed" : L"Success");
+    traceF(L"MIO.write", L"-%ls (%d)", r ? L"Failed" : L"Success", r);
     return r ? -2 : 0;
 }
 

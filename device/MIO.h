@@ -40,6 +40,8 @@ public:
     };
 
     MIO();
+    // A transport's own destructor closes it (close, then closePort): the
+    // base can no longer reach the port operations.
     virtual ~MIO();
     MIO(const MIO&) = delete;
     MIO& operator=(const MIO&) = delete;

@@ -264,6 +264,7 @@ int MIORS232::closePort()
     MMutexLocker lock(m_portLock);
     if (m_portOpen) {
         traceN(method, L"*Port closed");
+        ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
         m_portOpen = 0;

@@ -184,10 +184,14 @@ TEST(ReaderCycles, RepeatedOpenAndCloseLeaveNoThreads)
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         io.open(&owner);
+        // The simulator serves one connection at a time: push only once it
+        // has taken this one.
+        ASSERT_TRUE(sim.waitConnections(i + 1, Ms(10000)));
         sim.push({static_cast<unsigned char>(i)});
         ASSERT_TRUE(owner.waitData(static_cast<size_t>(i) + 1));
         io.close();
         EXPECT_FALSE(io.isOpen());
+        ASSERT_TRUE(sim.waitDisconnected(Ms(10000)));
     }
     EXPECT_EQ(io.getLeakedReaders(), 0);
     std::vector<unsigned char> expected;
@@ -197,4 +201,35 @@ TEST(ReaderCycles, RepeatedOpenAndCloseLeaveNoThreads)
     EXPECT_TRUE(sim.waitConnections(10, Ms(10000)));
     server.stop();
     EXPECT_LE(upostest::ThreadCount::waitAtMost(before + 0), before + 0);
+}
+
+TEST(ReaderCycles, AReopenStartsWithNoMessageInProgress)
+{
+    PrinterSimulator sim;
+    SimTcpServer server(sim, "127.0.0.37");
+    MIOEthernet io;
+    mutil::MConfigData c = makeConfig({{L"EthIPAddr", L"127.0.0.37"}});
+    io.init(&c, nullptr, nullptr);
+    RecordingOwner owner;
+    owner.gapResult = 1; // the first message never ends on its own
+
+    io.open(&owner);
+    ASSERT_TRUE(sim.waitConnections(1, Ms(10000)));
+    sim.push({0x10, 0x00});
+    ASSERT_TRUE(owner.waitData(2));
+    io.close();
+    ASSERT_TRUE(sim.waitDisconnected(Ms(10000)));
+    size_t before = owner.snapshot().size();
+
+    io.open(&owner);
+    ASSERT_TRUE(sim.waitConnections(2, Ms(10000)));
+    sim.push({0x14});
+    ASSERT_TRUE(owner.waitData(3));
+    std::vector<Call> calls = owner.snapshot();
+    ASSERT_GT(calls.size(), before);
+    const Call& first = calls[before];
+    EXPECT_TRUE(first.hasData);
+    EXPECT_EQ(first.inProgress, (std::vector<unsigned char>{0x14}));
+    EXPECT_EQ(first.elapsed, INT_MAX);
+    io.close();
 }
