@@ -42,8 +42,8 @@ struct Child {
     return pid > 0;
   }
   // Collects output until it contains text.
-  bool waitOutput(const std::string& text, std::string& seen) {
-    auto end = std::chrono::steady_clock::now() + 10s;
+  bool waitOutput(const std::string& text, std::string& seen, std::chrono::seconds within = 10s) {
+    auto end = std::chrono::steady_clock::now() + within;
     while (seen.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       Bytes b = readFor(out.get(), 4096, 100ms);
@@ -69,9 +69,9 @@ struct Child {
 TEST(SimulatorProgram, ServesTcpTakesCommandsAndStopsOnTerm) {
   if (kProgram.empty()) GTEST_SKIP() << "program folder unknown in this build";
   Child c;
-  ASSERT_TRUE(c.start({"--tcp", "127.0.0.209", "--family", "WY-Vimba", "--cover-open"}));
+  ASSERT_TRUE(c.start({"--tcp", "127.0.0.209", "--wait-address", "120", "--family", "WY-Vimba", "--cover-open"}));
   std::string seen;
-  ASSERT_TRUE(c.waitOutput("listening on 127.0.0.209:9100", seen)) << seen;
+  ASSERT_TRUE(c.waitOutput("listening on 127.0.0.209:9100", seen, 150s)) << seen;
 
   Fd s(connectTcp("127.0.0.209"));
   ASSERT_TRUE(s.valid());
@@ -97,6 +97,7 @@ TEST(SimulatorProgram, RefusesBadArguments) {
       {"--tcp", "127.0.0.210", "--pty", "/tmp/x"},
       {"--tcp", "127.0.0.210", "--family", "inkjet"},
       {"--tcp", "127.0.0.210", "--port", "70000"},
+      {"--tcp", "127.0.0.210", "--reply-delay", "-1"},
       {"--bogus"},
       {"--tcp"},
   };

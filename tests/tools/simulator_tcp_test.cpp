@@ -11,9 +11,14 @@
 using namespace psim;
 using namespace simtest;
 
+namespace {
+// Another build's run of these tests may hold an address for a while.
+constexpr std::chrono::milliseconds kAddressWait = 120s;
+}  // namespace
+
 TEST(SimulatorTcp, RoundTripAndPatternWait) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.200");
+  SimTcpServer server(sim, "127.0.0.200", 9100, kAddressWait);
   EXPECT_EQ(server.port(), 9100);
   Fd c(connectTcp("127.0.0.200"));
   ASSERT_TRUE(c.valid());
@@ -32,7 +37,7 @@ TEST(SimulatorTcp, RoundTripAndPatternWait) {
 
 TEST(SimulatorTcp, StateChangesShowInTheReplies) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.201");
+  SimTcpServer server(sim, "127.0.0.201", 9100, kAddressWait);
   Fd c(connectTcp("127.0.0.201"));
   ASSERT_TRUE(c.valid());
   struct {
@@ -59,7 +64,7 @@ TEST(SimulatorTcp, StateChangesShowInTheReplies) {
 
 TEST(SimulatorTcp, PushedChunksGoOutSeparately) {
   PrinterSimulator sim(Family::Kiosk8);
-  SimTcpServer server(sim, "127.0.0.202");
+  SimTcpServer server(sim, "127.0.0.202", 9100, kAddressWait);
   Fd c(connectTcp("127.0.0.202"));
   ASSERT_TRUE(c.valid());
   ASSERT_TRUE(sim.waitConnections(1, 10s));
@@ -77,7 +82,7 @@ TEST(SimulatorTcp, PushedChunksGoOutSeparately) {
 
 TEST(SimulatorTcp, SilentPrinterRecordsButDoesNotAnswer) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.203");
+  SimTcpServer server(sim, "127.0.0.203", 9100, kAddressWait);
   sim.setSilent(true);
   Fd c(connectTcp("127.0.0.203"));
   ASSERT_TRUE(c.valid());
@@ -91,7 +96,7 @@ TEST(SimulatorTcp, SilentPrinterRecordsButDoesNotAnswer) {
 
 TEST(SimulatorTcp, ReplyDelayHoldsTheAnswerBack) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.211");
+  SimTcpServer server(sim, "127.0.0.211", 9100, kAddressWait);
   sim.setReplyDelay(600ms);
   Fd c(connectTcp("127.0.0.211"));
   ASSERT_TRUE(c.valid());
@@ -103,7 +108,7 @@ TEST(SimulatorTcp, ReplyDelayHoldsTheAnswerBack) {
 
 TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.204");
+  SimTcpServer server(sim, "127.0.0.204", 9100, kAddressWait);
   Fd c(connectTcp("127.0.0.204"));
   ASSERT_TRUE(c.valid());
   ASSERT_TRUE(sim.waitConnections(1, 10s));
@@ -135,7 +140,7 @@ TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
 
 TEST(SimulatorTcp, PowerCycleRefusesThenServesAgain) {
   PrinterSimulator sim(Family::Receipt);
-  auto server = std::make_unique<SimTcpServer>(sim, "127.0.0.212");
+  auto server = std::make_unique<SimTcpServer>(sim, "127.0.0.212", 9100, kAddressWait);
   Fd c(connectTcp("127.0.0.212"));
   ASSERT_TRUE(sim.waitConnections(1, 10s));
   server.reset();  // printer off
@@ -143,9 +148,12 @@ TEST(SimulatorTcp, PowerCycleRefusesThenServesAgain) {
   readFor(c.get(), 1, 10s, &eof);
   EXPECT_TRUE(eof);
   EXPECT_FALSE(sim.connected());
-  EXPECT_EQ(connectTcp("127.0.0.212"), -1);
+  // Refused, or taken by another run's printer on the same address: never this one.
+  Fd refused(connectTcp("127.0.0.212"));
+  EXPECT_FALSE(sim.waitConnections(2, 300ms));
+  refused.reset();
 
-  server = std::make_unique<SimTcpServer>(sim, "127.0.0.212");  // on again, same address
+  server = std::make_unique<SimTcpServer>(sim, "127.0.0.212", 9100, kAddressWait);  // on again, same address
   Fd c2(connectTcp("127.0.0.212"));
   ASSERT_TRUE(c2.valid());
   ASSERT_TRUE(sendAll(c2.get(), hexBytes("10 04 01")));
@@ -155,7 +163,7 @@ TEST(SimulatorTcp, PowerCycleRefusesThenServesAgain) {
 
 TEST(SimulatorTcp, PausedPrinterPushesBackOnTheSender) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.213");
+  SimTcpServer server(sim, "127.0.0.213", 9100, kAddressWait);
   sim.setReadingPaused(true);
   Fd c(connectTcp("127.0.0.213"));
   ASSERT_TRUE(c.valid());
@@ -181,7 +189,7 @@ TEST(SimulatorTcp, PausedPrinterPushesBackOnTheSender) {
 
 TEST(SimulatorTcp, SecondClientWaitsUntilTheFirstHasGone) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.205");
+  SimTcpServer server(sim, "127.0.0.205", 9100, kAddressWait);
   Fd a(connectTcp("127.0.0.205"));
   ASSERT_TRUE(sim.waitConnections(1, 10s));
   Fd b(connectTcp("127.0.0.205"));  // completes in the backlog
@@ -196,7 +204,7 @@ TEST(SimulatorTcp, SecondClientWaitsUntilTheFirstHasGone) {
 
 TEST(SimulatorTcp, AddressInUseIsReported) {
   PrinterSimulator sim(Family::Receipt);
-  SimTcpServer server(sim, "127.0.0.206");
+  SimTcpServer server(sim, "127.0.0.206", 9100, kAddressWait);
   PrinterSimulator other(Family::Receipt);
   EXPECT_THROW(SimTcpServer(other, "127.0.0.206"), std::runtime_error);
   EXPECT_THROW(SimTcpServer(other, "not-an-address"), std::runtime_error);

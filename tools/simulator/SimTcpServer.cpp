@@ -14,21 +14,30 @@
 
 namespace psim {
 
-SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, std::uint16_t port)
+SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, std::uint16_t port,
+                           std::chrono::milliseconds waitForAddress)
     : sim_(sim), address_(address), port_(port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
   if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
     throw std::runtime_error("not an IPv4 address: " + address);
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listenFd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listenFd_, 4) != 0) {
-    std::string why = std::strerror(errno);
+  auto giveUp = std::chrono::steady_clock::now() + waitForAddress;
+  for (;;) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(listenFd_, 4) == 0) break;
+    int err = errno;
     close(listenFd_);
-    throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + why);
+    // Another run (another build of the same tests) may hold the address for a while.
+    if (err == EADDRINUSE && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " +
+                             std::strerror(err));
   }
   socklen_t len = sizeof sa;
   if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) port_ = ntohs(sa.sin_port);

@@ -2,6 +2,7 @@
 // Serves a PrinterSimulator on one TCP address, one connection at a time; a
 // dropped or closed connection is followed by accepting the next one.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -12,8 +13,10 @@ namespace psim {
 
 class SimTcpServer {
  public:
-  // Binds and listens at once; throws std::runtime_error when it cannot.
-  SimTcpServer(PrinterSimulator& sim, const std::string& address, std::uint16_t port = 9100);
+  // Binds and listens at once; throws std::runtime_error when it cannot. While
+  // the address is in use it tries again for up to waitForAddress.
+  SimTcpServer(PrinterSimulator& sim, const std::string& address, std::uint16_t port = 9100,
+               std::chrono::milliseconds waitForAddress = std::chrono::milliseconds(0));
   ~SimTcpServer();
   SimTcpServer(const SimTcpServer&) = delete;
   SimTcpServer& operator=(const SimTcpServer&) = delete;

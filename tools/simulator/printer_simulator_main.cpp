@@ -29,7 +29,7 @@ void usage() {
                "                         [--cover-open] [--paper-near-end] [--paper-empty]\n"
                "                         [--drawer-open] [--offline] [--drawer-opens-on-pulse]\n"
                "                         [--status-on-change] [--status-on-enable]\n"
-               "                         [--reply-delay MS]\n");
+               "                         [--reply-delay MS] [--wait-address SECONDS]\n");
 }
 
 // One line of up to 16 bytes from b at index i, labelled with its log offset.
@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   psim::SimState state;
   bool silent = false, opensOnPulse = false, onChange = false, onEnable = false;
   long replyDelay = 0;
+  long waitAddress = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -138,6 +139,14 @@ int main(int argc, char** argv) {
       onChange = true;
     } else if (a == "--status-on-enable") {
       onEnable = true;
+    } else if (a == "--wait-address") {
+      char* end = nullptr;
+      std::string v = value();
+      waitAddress = std::strtol(v.c_str(), &end, 10);
+      if (*end || v.empty() || waitAddress < 0 || waitAddress > 3600) {
+        std::fprintf(stderr, "bad wait: %s\n", v.c_str());
+        return 2;
+      }
     } else if (a == "--reply-delay") {
       char* end = nullptr;
       std::string v = value();
@@ -178,7 +187,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<psim::SimPty> terminal;
   try {
     if (!tcp.empty()) {
-      server = std::make_unique<psim::SimTcpServer>(sim, tcp, static_cast<std::uint16_t>(port));
+      server = std::make_unique<psim::SimTcpServer>(sim, tcp, static_cast<std::uint16_t>(port),
+                                                    std::chrono::seconds(waitAddress));
       std::printf("%s printer listening on %s:%u\n", psim::familyName(family), tcp.c_str(),
                   static_cast<unsigned>(server->port()));
     } else {
