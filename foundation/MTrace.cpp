@@ -120,14 +120,13 @@ int MTrace::LoadDll(std::string path)
         }
     }
     WriteGuard g(m_lock);
-    // A running session belongs to the module that started it.
+    // A running session belongs to the module that started it; from here
+    // on only the module just configured (or none) is used.
     stopModuleLocked();
-    if (lib || result != 0) {
-        m_library = lib;
-        m_init = init;
-        m_debug = debug;
-        m_destroy = destroy;
-    }
+    m_library = lib;
+    m_init = init;
+    m_debug = debug;
+    m_destroy = destroy;
     return result;
 }
 

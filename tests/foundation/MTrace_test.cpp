@@ -282,6 +282,8 @@ TEST(MTraceModule, MissingModuleOrEntryPointWritesNothing)
     for (const auto& c : cases) {
         MTrace t(0, L"Printerlog/");
         t.SetLevel(TLevel::ALL);
+        // A module loaded before is no longer used either.
+        ASSERT_EQ(0, t.LoadDll(moduleFile()));
         EXPECT_EQ(c.result, t.LoadDll(c.path));
         EXPECT_FALSE(t.IsModuleLoaded());
         t.Open(wide(dir.path() + "/").c_str(), wide(dir.path() + "/t-").c_str());
@@ -289,6 +291,17 @@ TEST(MTraceModule, MissingModuleOrEntryPointWritesNothing)
         t.Close();
     }
     EXPECT_TRUE(listDir(dir.path()).empty());
+}
+
+TEST(MTraceModule, OpenAgainMovesToTheNewFile)
+{
+    OpenTracer o;
+    o.trace.TraceA(L"A", L"one");
+    o.trace.Open(wide(o.dir.path() + "/").c_str(), wide(o.dir.path() + "/u-").c_str());
+    o.trace.TraceA(L"A", L"two");
+    o.trace.Close();
+    EXPECT_EQ(std::vector<std::string>{"Aone"}, recordTexts(o.file));
+    EXPECT_EQ(std::vector<std::string>{"Atwo"}, recordTexts(o.dir.file("u-Printer_.log")));
 }
 
 TEST(MTraceModule, CloseStopsWritingAndIsSafeToRepeat)
