@@ -21,6 +21,8 @@
 #include "ModelConstants.h"
 #include "ModelRegistry.h"
 #include "PrinterSimulator.h"
+#include "RTSResult.h"
+#include "SimState.h"
 #include "SimPty.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
@@ -582,6 +584,81 @@ TEST(MDeviceAsb, KioskMessagesDecodedAndRepliesStillReachTheRequest)
     reply.clear();
 
     dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    printer.detach();
+}
+
+// The kiosk model with the eight-byte message also reads its usage counters
+// at every open, before the reader threads start.
+TEST(MDeviceAsb, EightByteKioskMessagesAndUsageCountersAtOpen)
+{
+    upostest::TempDir dir("h8tally");
+    mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
+    TcpPrinter p("127.0.0.66", Family::Kiosk8);
+    auto cfg = ethernetConfig("127.0.0.66");
+    ModelInfo* m = modelNamed(L"WY-Vimba");
+    m->leftMargin = 2;
+    m->rightMargin = 2;
+    m->lineWidth = 80;
+    m->presenterEnable = 0;
+    m->presentStartLength = 10;
+    m->presenterWaitTime = 3;
+    m->presenterMode = 1;
+    m->tallyIntervalHours = 0;
+    m->logicalDeviceName = L"VimbaDev";
+    DeviceTestService printer(m, DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"VimbaDev", cfg.get());
+    dev->acquireDevice(0);
+    const Bytes tally = modelBytes(m, PDO_TALLY, 0);
+    ASSERT_EQ(tally.size(), 8u);
+    // Settings reads, the initialise, then the usage-counter request.
+    std::size_t init = 0;
+    ASSERT_TRUE(p.sim.waitFor(SimPattern::hex("1B 40"), Ms(5000), 0, &init));
+    EXPECT_EQ(p.sim.find(SimPattern(tally)), init + 2);
+    struct stat st;
+    EXPECT_EQ(::stat(dir.file("VimbaDev.tal").c_str(), &st), 0);
+
+    dev->acquireDevice(1);
+    ASSERT_NO_THROW(dev->initializePrinter(1));
+    printer.clearWords();
+    p.sim.setPaperNearEnd(true);
+    p.sim.pushStatus();
+    int w = printer.waitWord([](int x) { return (x & STS_PAPER_NEAR_END) != 0; }, 5000);
+    ASSERT_NE(w, -1);
+    EXPECT_EQ(w & STS_OFFLINE, 0);
+    p.sim.setPaperNearEnd(false);
+    p.sim.modifyState([](psim::SimState& s) { s.presenterJam = true; });
+    p.sim.pushStatus();
+    w = printer.waitWord([](int x) { return (x & STS_PRST_JAM) != 0; }, 5000);
+    ASSERT_NE(w, -1);
+    EXPECT_NE(w & STS_OFFLINE, 0);
+
+    // A usage report comes as one chunk of more than 48 bytes: it goes to
+    // the counters and is never queued as input.
+    EXPECT_EQ(&dev->doTally(), &RTSResult::NoDataError);
+    MByteBuffer rest;
+    EXPECT_EQ(dev->read(rest, 400, 300), -1);
+    rest.clear();
+
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    printer.detach();
+    mutil::MPaths::reset();
+}
+
+TEST(MDeviceAsb, ReceiptModelsSendNoUsageCounterRequest)
+{
+    TcpPrinter p("127.0.0.67", Family::Receipt);
+    auto cfg = ethernetConfig("127.0.0.67");
+    DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"NoTallyDev", cfg.get());
+    dev->acquireDevice(0);
+    ASSERT_TRUE(p.sim.waitFor(SimPattern::hex("1B 40"), Ms(5000)));
+    sleepMs(200);
+    const std::size_t before = p.sim.receivedSize();
+    EXPECT_EQ(&dev->doTally(), &RTSResult::WriteError);
+    sleepMs(200);
+    EXPECT_EQ(p.sim.receivedSize(), before);
     dev->relinquishDevice(0);
     printer.detach();
 }
