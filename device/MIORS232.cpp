@@ -291,6 +291,11 @@ void MIORS232::cancel()
 void MIORS232::clearCancel()
 {
     m_cancel.store(0);
+    drainWake();
+}
+
+void MIORS232::drainWake()
+{
     if (m_cancelFd >= 0) {
         uint64_t v;
         ssize_t n = ::read(m_cancelFd, &v, sizeof v);
@@ -436,8 +441,11 @@ int MIORS232::readPort(MByteBuffer& buffer, int timeout)
             continue;
         if (pr == 0)
             break; // no byte within the time-out
-        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN))
-            continue; // the cancel flag is tested at the top
+        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN)) {
+            if (!cancelled())
+                drainWake(); // left over from an earlier cancel
+            continue;          // the cancel flag is tested at the top
+        }
         if (pf[0].revents == 0)
             continue;
         ssize_t n = ::read(m_fd, area, sizeof area);
@@ -498,8 +506,11 @@ int MIORS232::readPort(MByteBuffer& buffer, int count, int timeout)
             continue;
         if (pr == 0)
             continue; // the limits are checked at the top
-        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN) && cancelled())
-            break;
+        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN)) {
+            if (cancelled())
+                break;
+            drainWake();
+        }
         if (pf[0].revents == 0) {
             poll(nullptr, 0, kFailPauseMs);
             continue;

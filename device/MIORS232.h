@@ -35,6 +35,7 @@ private:
     bool cancelled();
     void cancel();
     void clearCancel();
+    void drainWake();
     bool dsrLow() const;
 
     int m_baudRate;
