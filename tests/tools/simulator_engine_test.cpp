@@ -174,6 +174,11 @@ TEST(SimulatorRules, RulesCanBeReplacedAddedAndRemoved) {
   feed(sim, "1B 6A 4E");
   EXPECT_EQ(toHex(drain(sim)), "02 00");
 
+  sim.addRule({"broken", SimPattern::hex("1B 6A 4E"),
+               [](const Bytes&, SimContext&) -> Bytes { throw std::runtime_error("rule failed"); }});
+  feed(sim, "1B 6A 4E 10 04 01");
+  EXPECT_EQ(toHex(drain(sim)), "12");  // the failing rule answers nothing; the next request is served
+
   sim.resetToDefaults();
   feed(sim, "10 04 01");
   EXPECT_EQ(toHex(drain(sim)), "16");

@@ -386,7 +386,12 @@ void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
         std::size_t at = log_.size() - len;
         if (!r.pattern.matchesAt(log_, at)) continue;
         Bytes matched(log_.begin() + static_cast<std::ptrdiff_t>(at), log_.end());
-        Bytes reply = r.reply ? r.reply(matched, ctx_) : Bytes{};
+        Bytes reply;
+        try {
+          if (r.reply) reply = r.reply(matched, ctx_);
+        } catch (...) {
+          reply.clear();  // a failing rule answers nothing
+        }
         matchFloor_ = log_.size();
         if (!silent_ && !reply.empty()) {
           out_.push_back({std::move(reply), Clock::now() + replyDelay_});

@@ -42,7 +42,13 @@ SimPty::SimPty(PrinterSimulator& sim, const std::string& linkPath) : sim_(sim), 
   });
   sim_.onConnected();
   try {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+      try {
+        run();
+      } catch (...) {
+        // Nothing may leave the thread; the printer just stops serving.
+      }
+    });
   } catch (...) {
     sim_.setWakeHandler({});
     sim_.onDisconnected();

@@ -53,7 +53,13 @@ SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, st
     (void)r;
   });
   try {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+      try {
+        run();
+      } catch (...) {
+        // Nothing may leave the thread; the printer just stops serving.
+      }
+    });
   } catch (...) {
     sim_.setWakeHandler({});
     close(listenFd_);
