@@ -75,7 +75,7 @@ TEST(SimulatorTcp, PushedChunksGoOutSeparately) {
   sim.setPaperEmpty(true);
   sim.pushStatus();
   EXPECT_EQ(toHex(readFor(c.get(), 8, 10s)), "04 00 00 F0 00 00 00 F4");
-  // The usage report answers its request in one piece.
+  // The usage report answers its request in one write.
   ASSERT_TRUE(sendAll(c.get(), hexBytes("1D 99 5A 5A 5A 5A 3E FF")));
   EXPECT_EQ(readFor(c.get(), SimDefaultRules::usageReport().size(), 10s), SimDefaultRules::usageReport());
 }
