@@ -317,8 +317,9 @@ unsigned long MOposEventManager::EventThread(void*)
             m_deliveryDone.ResetEvent();
             m_lock.Unlock();
             trace(TLevel::FINER, L"EventManager.EventThread", L"*Start delivery attempt");
+            // Runs on this thread and sets the delivery-done event before it
+            // returns, so there is nothing left to wait for.
             deliverEvent(0, 0, 0);
-            m_deliveryDone.Wait(kForever);
             trace(TLevel::FINER, L"EventManager.EventThread",
                   m_delivered ? L"*End delivery attempt - Success" : L"*End delivery attempt - Failed");
         } else {
