@@ -55,6 +55,7 @@ class PrinterSimulator {
   // --- printer state -------------------------------------------------------
   SimState state() const;
   void setState(const SimState& s);
+  // change runs under the simulator's lock: it must not call back into it.
   void modifyState(const std::function<void(SimState&)>& change);
   void setCoverOpen(bool on);
   void setPaperNearEnd(bool on);
