@@ -1,0 +1,308 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <string>
+
+#include "_XmlMap.h"
+#include "api/EventStruct.h"
+#include "MBufClassRef.h"
+#include "MByteBuffer.h"
+#include "MConfigData.h"
+#include "MDeviceService.h"
+#include "MException.h"
+#include "MMutex.h"
+#include "MOposBaseSO.h"
+#include "MOposException.h"
+#include "MSemg.h"
+#include "MThread.h"
+
+class ModelInfo;
+class Model2ST;
+class MIO;
+
+// The POSPrinter service object. The exported interface makes one per
+// process, forwards every printer function to it and deletes it through
+// its virtual destructor; the shared device hands it every status word.
+//
+// Every UnifiedPOS method runs in one frame: entry trace, null result
+// pointer refused, result codes reset, entry check by level, the body,
+// every failure turned into ResultCode / ResultCodeExtended, the result
+// stored through the pointer, exit trace, return 0.
+class OposPrinter : public mutil::MOposBaseSO, public MDeviceService {
+public:
+    OposPrinter();
+    ~OposPrinter() override;
+
+    long FinalConstruct();
+    void FinalRelease();
+
+    // MOposBaseSO
+    int isClaimable() override;
+
+    // MDeviceService
+    int processPrintStatus(int& status, int& lastStatus) override;
+    ModelInfo* getDeviceModel() override { return model; }
+
+    // Opening and configuration.
+    long OpenService(wchar_t* deviceClass, wchar_t* logicalDeviceName, __EventStruct* events, long* result,
+                     _XmlMap* pairs, int count);
+    void shutdown();
+
+    long GetOpenResult(long* openResult);
+    long SetResultCode(long resultCode, long resultCodeExtended);
+    long syslog(unsigned long, wchar_t*, unsigned short) { return 0; }
+
+    // Entry check by level: 0..10 the base flags (1 claim, 2 enable);
+    // 11 open, claimed, enabled and station 2; 12 also not busy while
+    // synchronous; 13 also not busy.
+    void validateEntry(int level, int station);
+    // Turns a caught failure into the result codes; deletes a library
+    // exception, which its thrower made on the heap. e may be null.
+    void processAPIException(const wchar_t* method, std::exception* e);
+    std::wstring getECString(int resultCode, int resultCodeExtended);
+    void notSupported(const wchar_t* method, long* result);
+    void validate2STinTranscation(int gate);
+
+    // Methods the service does not support.
+    long DrawRuledLine(long station, wchar_t* positionList, long lineDirection, long lineWidth, long lineStyle,
+                       long lineColor, long* result);
+    long UpdateFirmware(wchar_t* fileName, long* result);
+    long CompareFirmwareVersion(wchar_t* fileName, long* comparisonResult, long* result);
+    long UpdateStatistics(wchar_t* statistics, long* result);
+    long RetrieveStatistics(wchar_t** statistics, long* result);
+    long ResetStatistics(wchar_t* statistics, long* result);
+    long PageModePrint(long control, long* result);
+    long ClearPrintArea(long* result);
+    long ChangePrintSide(long side, long* result);
+    long EndRemoval(long* result);
+    long BeginRemoval(long timeout, long* result);
+    long EndInsertion(long* result);
+    long BeginInsertion(long timeout, long* result);
+    long PrintTwoNormal(long stations, wchar_t* data1, wchar_t* data2, long* result);
+
+    // Property initialisation and unit conversion.
+    void InitProperties();
+    void doRecLineChars(int lineChars);
+    void doRecLineHeightDots();
+    void doRecLineSpacingDots(int spacingDots);
+    void mapModeConvert(int toUnits);
+    int mmConvert(int value, const int* table);
+    mutil::MBufClassRef<mutil::MByteBuffer> getBasePrintMode();
+
+    // Runs one method body in the frame (steps 2 to 10). The caller writes
+    // the entry trace first. Output methods pass output true so that the
+    // kiosk transaction check runs after the entry check.
+    template <typename Body>
+    long runMethod(const wchar_t* method, long* result, int level, int station, bool output, Body body)
+    {
+        try {
+            if (!result)
+                throw new mutil::MOposException(106, "App passed NULL pointer");
+            ResultCode = 0;
+            ResultCodeExtended = 0;
+            validateEntry(level, station);
+            if (output)
+                validate2STinTranscation(modelGate());
+            body();
+        } catch (mutil::MException* e) {
+            processAPIException(method, e);
+        } catch (std::exception* e) {
+            processAPIException(method, e);
+            delete e;
+        } catch (std::exception& e) {
+            processAPIException(method, &e);
+        } catch (...) {
+            processAPIException(method, nullptr);
+        }
+        return leaveMethod(method, result);
+    }
+    // Steps 8 to 10 of the frame: result stored, exit trace, 0.
+    long leaveMethod(const wchar_t* method, long* result);
+
+    // Capability properties, fixed at open.
+    int CapCharacterSet = 0;
+    int CapCoverSensor = 0;
+    int CapMapCharacterSet = 0;
+    int CapTransaction = 0;
+    int CapRecPresent = 0;
+    int CapRecBarCode = 0;
+    int CapRecBitmap = 0;
+    int CapRecColor = 0;
+    int CapRecDhigh = 0;
+    int CapRecDwide = 0;
+    int CapRecDwideDhigh = 0;
+    int CapConcurrentJrnRec = 0;
+    int CapConcurrentJrnSlp = 0;
+    int CapConcurrentPageMode = 0;
+    int CapConcurrentRecSlp = 0;
+    int CapJrnPresent = 0;
+    int CapSlpPresent = 0;
+    int CapJrn2Color = 0;
+    int CapJrnBold = 0;
+    int CapJrnCartridgeSensor = 0;
+    int CapJrnColor = 0;
+    int CapJrnDhigh = 0;
+    int CapJrnDwide = 0;
+    int CapJrnDwideDhigh = 0;
+    int CapJrnEmptySensor = 0;
+    int CapJrnItalic = 0;
+    int CapJrnNearEndSensor = 0;
+    int CapJrnUnderline = 0;
+    int CapRecCartridgeSensor = 0;
+    int CapRecPageMode = 0;
+    int CapSlp2Color = 0;
+    int CapSlpBarCode = 0;
+    int CapSlpBitmap = 0;
+    int CapSlpBold = 0;
+    int CapSlpBothSidesPrint = 0;
+    int CapSlpCartridgeSensor = 0;
+    int CapSlpColor = 0;
+    int CapSlpDhigh = 0;
+    int CapSlpDwide = 0;
+    int CapSlpDwideDhigh = 0;
+    int CapSlpEmptySensor = 0;
+    int CapSlpFullslip = 0;
+    int CapSlpItalic = 0;
+    int CapSlpLeft90 = 0;
+    int CapSlpNearEndSensor = 0;
+    int CapSlpPageMode = 0;
+    int CapSlpRight90 = 0;
+    int CapSlpRotate180 = 0;
+    int CapSlpUnderline = 0;
+
+    // UnifiedPOS properties. Those that status processing writes on the
+    // device's threads are atomic.
+    int AsyncMode = 0;
+    int CartridgeNotify = 0;
+    int CharacterSet = 0;
+    std::atomic<int> CoverOpen{0};
+    std::atomic<int> ErrorLevel{0};
+    std::atomic<int> ErrorStation{0};
+    std::wstring ErrorString;
+    std::atomic<int> FlagWhenIdle{0};
+    std::wstring FontTypefaceList;
+    int MapCharacterSet = 0;
+    int MapMode = 0;
+    int RotateSpecial = 0;
+    int RecCartridgeState = 0;
+    int RecCurrentCartridge = 0;
+    std::atomic<int> RecEmpty{0};
+    int RecLetterQuality = 0;
+    int RecLineChars = 0;
+    int RecLineHeight = 0;
+    int RecLineSpacing = 0;
+    int RecLineWidth = 0;
+    int RecLinesToPaperCut = 0;
+    std::atomic<int> RecNearEnd{0};
+    int RecSidewaysMaxLines = 0;
+
+    // Printer condition, written by status processing.
+    std::atomic<int> sueJamPaperError{0};
+    std::atomic<int> sueVoltageInvalid{0};
+    std::atomic<int> suePaperStationJam{0};
+    std::atomic<int> suePRSTJam{0};
+    std::atomic<int> sueAutoPaperOn{0};
+    std::atomic<int> suePaperMatch{0};
+    std::atomic<int> extendedErrorCode{0};
+    std::atomic<int> iParaOffline{0};
+    std::atomic<int> lastPaperState{0};
+    std::atomic<int> lastCoverState{0};
+    std::atomic<int> lastPowerState{0};
+    std::atomic<int> lastReportedPowerState{0};
+    std::atomic<int> lastOffline{0};
+    std::atomic<int> lastSUEJamPaperError{0};
+    std::atomic<int> lastSUEVoltageInvalid{0};
+    std::atomic<int> lastSUEPaperStationJam{0};
+    std::atomic<int> lastSUEPRSTJam{0};
+    std::atomic<int> lastSUEAutoPaperOn{0};
+    std::atomic<int> lastSUEPaperMatch{0};
+    std::atomic<int> iLastParaOffline{0};
+
+    // Print formatting state; line metrics in printer dots.
+    int basePrintMode = 0;
+    int currentPrintMode = 0;
+    int fontLineChars = 0;
+    int lineHeightDots = 0;
+    int lineSpacingDots = 0;
+    int charWidthDots = 0;
+    int lineWidthDots = 0;
+    int internationalCharSet = 0;
+    std::atomic<int> settingsDirty{0};
+    mutil::MBufClassRef<mutil::MByteBuffer> settings;
+    int bitmapHighDensity = 0;
+
+    // Configuration.
+    mutil::MConfigData config;
+    std::wstring modelName;
+    ModelInfo* model = nullptr; // shared description, not owned
+    std::wstring optBitmapPrintTimes;
+    std::wstring optRecLetterQuality;
+    std::wstring optCharacterSet;
+    std::wstring optCutFormat;
+    std::wstring optCode128CodeSet;
+    std::wstring optNotEmpty;
+    std::wstring optRateOfTally;
+    std::wstring optLineWidth;
+    std::wstring optRecLineChars;
+    std::wstring optRecLineSpacing;
+    std::wstring optAsyncBlockSize;
+    std::wstring optLeftMargin;
+    std::wstring optRightMargin;
+    std::wstring optBarcodeWidth;
+    std::wstring optCrCommand;
+    std::wstring optHalftoneMethod;
+    std::wstring optHalftoneContrast;
+    std::wstring optHalftoneBrightness;
+    std::wstring optHalftoneThreshold;
+    int bitmapPrintTimes = 0;
+    int cutFormat = 0;
+    int code128CodeSet = 0;
+    int halftoneMethod = 0;
+    int halftoneContrast = 0;
+    int halftoneBrightness = 0;
+    int halftoneThreshold = 0;
+    int FastSynch = 0;
+    int EscChar = 0;
+    int AsyncBlock = 0;
+    int markFeedEnabled = 0;
+    static const int TSTImageCount = 25;
+    std::wstring TSTPreDefinedImage[TSTImageCount];
+    int tstImageIds[TSTImageCount + 1];
+
+    // Output state.
+    mutil::MMutex queueLock;
+    std::atomic<int> outputCleared{0};
+    std::atomic<int> syncPrintCount{0};
+    std::atomic<int> unackedBytes{0};
+    std::atomic<int> idleArmed{0};
+    int inTransaction = 0;
+    int upsideDown = 0;
+    int sideways = 0;
+    int rotateBarcodes = 0;
+    int rotation = 0;
+    mutil::MBufClassRef<mutil::MByteBuffer> sidewaysBuffer;
+    int lastBitmapCookie = 0;
+    std::wstring topLogo;
+    std::wstring bottomLogo;
+
+    // Device and lifecycle.
+    mutil::MSemg* claimLock = nullptr; // owned
+    int claimTimedOut = 0;
+    std::wstring soVersionText;
+    Model2ST* model2ST = nullptr;  // not owned
+    MIO* parallelPort = nullptr;   // not owned
+    std::atomic<int> enabling{0};
+    mutil::MByteBuffer* kioskCommands = nullptr;
+
+    // Last, so its destruction stops the output thread before anything it
+    // uses goes.
+    mutil::MThread<OposPrinter> asyncThread;
+
+private:
+    // The model's kiosk gate; 0 without a model.
+    int modelGate() const;
+    // The steps of a close that a release needs when the host did not
+    // close: event delivery stopped, trace closed, device left.
+    void closeForRelease();
+};

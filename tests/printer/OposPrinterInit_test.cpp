@@ -1,0 +1,220 @@
+// Property values at open, line metrics in dots and MapMode conversion,
+// on the registered model descriptions.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+#include "ModelInfo.h"
+#include "ModelRegistry.h"
+#include "OposPrinter.h"
+
+namespace {
+
+ModelInfo* modelNamed(const wchar_t* name)
+{
+    ModelInitialization();
+    auto it = g_Models.find(name);
+    return it == g_Models.end() ? nullptr : it->second;
+}
+
+// A printer attached to a model with the configured line values, as the
+// open leaves it just before InitProperties.
+std::unique_ptr<OposPrinter> printerOn(const wchar_t* name, int lineChars = 42, int spacing = 30)
+{
+    std::unique_ptr<OposPrinter> p(new OposPrinter());
+    p->model = modelNamed(name);
+    p->model->recLineChars = lineChars;
+    p->model->recLineSpacing = spacing;
+    return p;
+}
+
+struct ModelMetrics {
+    const wchar_t* model;
+    int lineChars;
+    int sidewaysMaxLines;
+    int lineWidthDots;
+};
+
+class InitPerModel : public ::testing::TestWithParam<ModelMetrics> {};
+
+TEST_P(InitPerModel, PropertiesAtOpen)
+{
+    const ModelMetrics& m = GetParam();
+    auto p = printerOn(m.model, m.lineChars);
+    ASSERT_NE(p->model, nullptr);
+    p->InitProperties();
+
+    EXPECT_EQ(p->RecLineChars, m.lineChars);
+    EXPECT_EQ(p->fontLineChars, p->model->fontACharsPerLine);
+    EXPECT_EQ(p->lineHeightDots, 24);
+    EXPECT_EQ(p->RecLineHeight, 24);
+    EXPECT_EQ(p->lineSpacingDots, 30);
+    EXPECT_EQ(p->RecLineSpacing, 30);
+    EXPECT_EQ(p->charWidthDots, 12);
+    EXPECT_EQ(p->lineWidthDots, m.lineWidthDots);
+    EXPECT_EQ(p->RecLineWidth, m.lineWidthDots);
+    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 30);
+    EXPECT_EQ(p->RecSidewaysMaxLines, m.sidewaysMaxLines);
+    EXPECT_EQ(p->settingsDirty.load(), 1);
+
+    EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
+    EXPECT_EQ(p->CapPowerReporting.load(), p->model->capPowerReporting);
+    EXPECT_EQ(p->DeviceName, p->model->deviceName);
+    EXPECT_EQ(p->DeviceDescription, p->model->deviceDescription);
+    EXPECT_EQ(p->ServiceObjectDescription, p->model->serviceDescription);
+    EXPECT_EQ(p->CharacterSet, p->model->defaultCharacterSet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
+                         ::testing::Values(ModelMetrics{L"OLM-Orvel", 42, 577 / 30, 504},
+                                           ModelMetrics{L"OLM-Kesta", 42, 577 / 30, 504},
+                                           ModelMetrics{L"OLM-Tevan", 42, 577 / 30, 504},
+                                           ModelMetrics{L"OLM-Sarik", 42, 512 / 30, 504},
+                                           ModelMetrics{L"OLM-LumoII", 42, 512 / 30, 504},
+                                           ModelMetrics{L"WY-Halvo", 50, 608 / 30, 600},
+                                           ModelMetrics{L"WY-Vimba", 50, 608 / 30, 600}));
+
+TEST(InitProperties, FixedValues)
+{
+    auto p = printerOn(L"OLM-Orvel");
+    p->MapMode = 3;
+    p->ErrorLevel = 2;
+    p->InitProperties();
+
+    EXPECT_EQ(p->CapCharacterSet, 998);
+    for (int cap : {p->CapCoverSensor, p->CapMapCharacterSet, p->CapTransaction, p->CapRecPresent, p->CapRecBarCode,
+                    p->CapRecBitmap, p->CapRecColor, p->CapRecDhigh, p->CapRecDwide, p->CapRecDwideDhigh})
+        EXPECT_EQ(cap, 1);
+    for (int cap : {p->CapJrnPresent, p->CapSlpPresent, p->CapConcurrentJrnRec, p->CapRecPageMode, p->CapSlpFullslip,
+                    p->CapSlpBothSidesPrint, p->CapRecCartridgeSensor})
+        EXPECT_EQ(cap, 0);
+    EXPECT_EQ(p->MapMode, 1);
+    EXPECT_EQ(p->ErrorLevel.load(), 1);
+    EXPECT_EQ(p->RotateSpecial, 1);
+    EXPECT_EQ(p->RecCartridgeState, 268435456);
+    EXPECT_EQ(p->RecCurrentCartridge, 1);
+    EXPECT_EQ(p->sueJamPaperError.load(), 100034);
+    EXPECT_EQ(p->sueVoltageInvalid.load(), 100035);
+    EXPECT_EQ(p->suePaperStationJam.load(), 100036);
+    EXPECT_EQ(p->suePRSTJam.load(), 100037);
+    EXPECT_EQ(p->sueAutoPaperOn.load(), 100038);
+}
+
+TEST(LineMetrics, SmallFontAboveFontACount)
+{
+    auto p = printerOn(L"OLM-Orvel");
+    p->InitProperties();
+    p->settingsDirty = 0;
+    p->doRecLineChars(43);
+
+    EXPECT_EQ(p->fontLineChars, 56);
+    EXPECT_EQ(p->basePrintMode & 1, 1);
+    EXPECT_EQ(p->lineHeightDots, 17);
+    EXPECT_EQ(p->charWidthDots, 9);
+    EXPECT_EQ(p->lineWidthDots, 387);
+    // The default spacing comes from the large font's height.
+    EXPECT_EQ(p->lineSpacingDots, 30);
+    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 17) / 30);
+    EXPECT_EQ(p->settingsDirty.load(), 1);
+
+    p->doRecLineChars(42);
+    EXPECT_EQ(p->basePrintMode & 1, 0);
+    EXPECT_EQ(p->lineHeightDots, 24);
+}
+
+TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
+{
+    struct Case {
+        int requested;
+        int expected;
+    } cases[] = {{10, 24}, {24, 24}, {50, 50}, {180, 180}, {300, 180}, {-5, 24}};
+    auto p = printerOn(L"OLM-Sarik");
+    p->InitProperties();
+    for (const Case& c : cases) {
+        p->doRecLineSpacingDots(c.requested);
+        EXPECT_EQ(p->lineSpacingDots, c.expected) << c.requested;
+        EXPECT_EQ(p->RecLineSpacing, c.expected) << c.requested;
+        EXPECT_EQ(p->RecSidewaysMaxLines, 512 / c.expected) << c.requested;
+    }
+}
+
+TEST(LineMetrics, ConfiguredSpacingAtOpen)
+{
+    auto p = printerOn(L"OLM-Orvel", 42, 60);
+    p->InitProperties();
+    EXPECT_EQ(p->lineSpacingDots, 60);
+    EXPECT_EQ(p->RecLineSpacing, 60);
+    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 60);
+}
+
+TEST(MapMode, ConversionsAt203Dpi)
+{
+    struct Case {
+        int mapMode;
+        int dots;
+        int units;
+    } cases[] = {{1, 30, 30}, {2, 30, 213}, {3, 30, 148}, {4, 30, 375}, {4, 0, 0}};
+    auto p = printerOn(L"OLM-Orvel");
+    ModelInfo* m = p->model;
+    for (const Case& c : cases) {
+        p->MapMode = c.mapMode;
+        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
+        EXPECT_EQ(p->mmConvert(c.units, m->unitsToDotsV), c.dots) << c.mapMode;
+        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsH), c.units) << c.mapMode;
+    }
+}
+
+TEST(MapMode, AxesOfDifferentResolution)
+{
+    auto p = printerOn(L"OLM-Tevan");
+    p->InitProperties();
+    p->MapMode = 4;
+    p->mapModeConvert(1);
+    // Vertical 180 dpi, horizontal 203 dpi.
+    EXPECT_EQ(p->RecLineHeight, (24 * 2540 + 90) / 180);
+    EXPECT_EQ(p->RecLineSpacing, (30 * 2540 + 90) / 180);
+    EXPECT_EQ(p->RecLineWidth, (504 * 2540 + 101) / 203);
+}
+
+TEST(MapMode, UnitsBackToDots)
+{
+    auto p = printerOn(L"OLM-Orvel");
+    p->InitProperties();
+    p->MapMode = 4;
+    p->mapModeConvert(1);
+    EXPECT_EQ(p->RecLineHeight, 300);
+    EXPECT_EQ(p->RecLineSpacing, 375);
+    p->lineHeightDots = 0;
+    p->lineSpacingDots = 0;
+    p->mapModeConvert(0);
+    EXPECT_EQ(p->lineHeightDots, 24);
+    EXPECT_EQ(p->lineSpacingDots, 30);
+}
+
+TEST(MapMode, LargeValuesDoNotOverflow)
+{
+    auto p = printerOn(L"OLM-Orvel");
+    p->MapMode = 4;
+    const int big = INT_MAX / 100;
+    const int64_t expected = (static_cast<int64_t>(big) * 2540 + 101) / 203;
+    EXPECT_EQ(p->mmConvert(big, p->model->dotsToUnitsV), static_cast<int>(expected));
+    EXPECT_EQ(p->mmConvert(-30, p->model->dotsToUnitsV), (-30 * 2540 + 101) / 203);
+}
+
+TEST(BasePrintMode, FollowsTheFont)
+{
+    auto p = printerOn(L"OLM-Orvel");
+    p->InitProperties();
+    p->doRecLineChars(56);
+    mutil::MBufClassRef<mutil::MByteBuffer> b = p->getBasePrintMode();
+    ASSERT_TRUE(b.IsSet());
+    ASSERT_GE(b->length(), 3);
+    EXPECT_EQ(b->get(0), 0x1B);
+    EXPECT_EQ(b->get(1), 0x21);
+    EXPECT_EQ(b->get(2), 0x01);
+    EXPECT_EQ(p->basePrintMode, 1);
+}
+
+} // namespace
