@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "MIOEthernet.h"
+#include "MIORS232.h"
+#include "MPaths.h"
+#include "SimPty.h"
+#include "TempDir.h"
 #include "MIOTestSupport.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
@@ -232,4 +236,74 @@ TEST(ReaderCycles, AReopenStartsWithNoMessageInProgress)
     EXPECT_EQ(first.inProgress, (std::vector<unsigned char>{0x14}));
     EXPECT_EQ(first.elapsed, INT_MAX);
     io.close();
+}
+
+namespace {
+
+// The serial transport presented as a parallel port, whose reads can be made
+// to fail the way a parallel port that dropped out of the online state does.
+class ParallelStandIn : public MIORS232 {
+public:
+    ParallelStandIn()
+    {
+        m_ioType = L"Parallel";
+        m_portNumber = 1;
+    }
+    using MIORS232::readPort;
+    int readPort(MByteBuffer& buffer, int timeout) override
+    {
+        if (timeout >= 0 && offline.load()) {
+            std::this_thread::sleep_for(Ms(50));
+            return -1;
+        }
+        return MIORS232::readPort(buffer, timeout);
+    }
+    std::atomic<bool> offline{false};
+};
+
+bool sawChunk(RecordingOwner& owner, const std::vector<unsigned char>& chunk, size_t from, int times)
+{
+    return eventually([&] {
+        int n = 0;
+        std::vector<Call> calls = owner.snapshot();
+        for (size_t i = from; i < calls.size(); ++i)
+            n += calls[i].hasData && calls[i].data == chunk;
+        return n >= times;
+    });
+}
+
+} // namespace
+
+TEST(ParallelReader, FailedReadsBecomeStatusChunksWithBitZero)
+{
+    int before = threadBaseline();
+    upostest::TempDir dir("h7-parallel");
+    mutil::MPaths::set(mutil::MPaths::SerialDevice, dir.path() + "/ttyS%d");
+    {
+        PrinterSimulator sim;
+        psim::SimPty pty(sim, dir.file("ttyS0"));
+        ParallelStandIn io;
+        mutil::MConfigData c = makeConfig({{L"BaudRate", L"115200"}});
+        io.init(&c, nullptr, nullptr);
+        RecordingOwner owner;
+        owner.gapResult = 0;
+        io.offline = true;
+        io.open(&owner);
+        // Before any good read the status bytes are zero: 01 00 00 00.
+        EXPECT_TRUE(sawChunk(owner, {0x01, 0x00, 0x00, 0x00}, 0, 2));
+
+        io.offline = false;
+        ASSERT_EQ(io.write(bufferOf({0x00}), 1000), 0); // lets the port reader in
+        size_t mark = owner.snapshot().size();
+        sim.push({0x14, 0x00, 0x00, 0x00});
+        EXPECT_TRUE(sawChunk(owner, {0x14, 0x00, 0x00, 0x00}, mark, 1));
+
+        // Offline again: the last good status with bit 0 set, over and over.
+        mark = owner.snapshot().size();
+        io.offline = true;
+        EXPECT_TRUE(sawChunk(owner, {0x15, 0x00, 0x00, 0x00}, mark, 3));
+        io.close();
+    }
+    mutil::MPaths::reset();
+    EXPECT_LE(upostest::ThreadCount::waitAtMost(before), before);
 }
