@@ -885,3 +885,41 @@ TEST(MDeviceSerial, OpenEnableAndStatusOverPseudoTerminal)
     drawer.detach();
     mutil::MPaths::reset();
 }
+
+// The printer hangs up in the middle of the synchronisation: the open fails
+// with the write error, the transport stays closed, and the next open works.
+TEST(MDeviceSerial, HangUpDuringSettingsSynchronisationFailsTheOpen)
+{
+    upostest::TempDir dir("h8hup");
+    mutil::MPaths::set(mutil::MPaths::SerialDevice, dir.path() + "/ttyS%d");
+    PrinterSimulator sim(Family::Receipt);
+    psim::SimPty pty(sim, dir.file("ttyS0"));
+    mutil::MConfigData cfg;
+    cfg.add(L"IOType", L"RS232", 1);
+    cfg.add(L"IOPort", L"1", 1);
+    cfg.add(L"BaudRate", L"115200", 1);
+    DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"HangUpDev", &cfg);
+
+    sim.dropAfter(4);
+    int rc = 0;
+    std::string text;
+    try {
+        dev->acquireDevice(0);
+    } catch (mutil::MOposException* e) {
+        rc = e->GetErrorCode();
+        text = e->GetMessage();
+        delete e;
+    }
+    EXPECT_EQ(rc, 107);
+    EXPECT_EQ(text, "Failed write - port in use or not available?");
+    EXPECT_EQ(dev->getCount(), 0);
+    EXPECT_FALSE(dev->getIO()->isOpen());
+
+    sim.clearReceived();
+    ASSERT_NO_THROW(dev->acquireDevice(0));
+    EXPECT_TRUE(sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
+    dev->relinquishDevice(0);
+    printer.detach();
+    mutil::MPaths::reset();
+}
