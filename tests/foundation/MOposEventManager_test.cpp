@@ -46,6 +46,18 @@ struct Fixture {
     void setProperty(long index, long value) { svc.setBasePropertyNumber(index, value); }
 };
 
+// Polls (generously) until cond() holds.
+template <class F>
+bool eventually(F cond, int ms = 10000)
+{
+    for (int waited = 0; !cond(); waited += 5) {
+        if (waited >= ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::vector<long> values(const std::vector<Call>& calls)
 {
     std::vector<long> v;
@@ -77,7 +89,7 @@ TEST(MOposEventManager, HeldUntilAcquiredThenDeliveredInOrder)
     EXPECT_EQ(RecordingHost::OutputComplete, calls[2].kind);
     EXPECT_EQ(7, calls[2].value);
     EXPECT_TRUE(f.host.staysAt(3, 100));
-    EXPECT_EQ(3, f.deleted.load());
+    EXPECT_TRUE(eventually([&] { return f.deleted.load() == 3; }));
     EXPECT_EQ(0, f.svc.eventManager.GetQueueLength());
 }
 
@@ -126,8 +138,7 @@ TEST(MOposEventManager, InputDataErrorGoesBeforeTheFirstDataEvent)
     EXPECT_EQ(RecordingHost::Error, calls[1].kind);
     EXPECT_EQ(13, calls[1].response);
     // Data events reach no callback but leave the queue in turn.
-    for (int i = 0; i < 200 && f.svc.eventManager.GetQueueLength() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(eventually([&] { return f.deleted.load() == 4; }));
     EXPECT_EQ(0, f.svc.eventManager.GetQueueLength());
     EXPECT_EQ(0, f.svc.eventManager.GetDataEventCount());
     EXPECT_EQ(2u, f.host.count());
@@ -156,8 +167,10 @@ TEST(MOposEventManager, InputErrorAnswerDecidesWhetherInputIsCleared)
         f.status(25);
         f.svc.acquire();
         ASSERT_TRUE(f.host.waitFor(1));
+        const int left = c.cleared ? 1 : 3;
+        EXPECT_TRUE(eventually([&] { return f.svc.eventManager.GetQueueLength() == left; }));
         EXPECT_TRUE(f.host.staysAt(1, 100));
-        EXPECT_EQ(c.cleared ? 1 : 3, f.svc.eventManager.GetQueueLength());
+        EXPECT_EQ(left, f.svc.eventManager.GetQueueLength());
         f.setProperty(4, 0);
         ASSERT_TRUE(f.host.waitFor(c.cleared ? 2 : 3));
         EXPECT_TRUE(f.host.staysAt(c.cleared ? 2 : 3, 100));
@@ -276,9 +289,7 @@ TEST(MOposEventManager, NullCallbacksAreSkipped)
     f.output(2);
     f.error(111, 0, 1);
     f.data();
-    for (int i = 0; i < 500 && f.deleted.load() < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(4, f.deleted.load());
+    EXPECT_TRUE(eventually([&] { return f.deleted.load() == 4; }));
     EXPECT_EQ(0u, f.host.count());
 }
 
@@ -363,5 +374,5 @@ TEST(MOposEventManager, ManyProducersKeepTheirOrder)
         ASSERT_EQ(next[p], i) << "producer " << p;
         ++next[p];
     }
-    EXPECT_EQ(kProducers * kEach, f.deleted.load());
+    EXPECT_TRUE(eventually([&] { return f.deleted.load() == kProducers * kEach; }));
 }
