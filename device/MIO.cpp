@@ -14,8 +14,10 @@
 #include "MDeviceSettingsSync.h"
 #include "MException.h"
 #include "MIOEthernet.h"
+#include "MIOParallel.h"
 #include "MIOReader.h"
 #include "MIORS232.h"
+#include "MIOUsb.h"
 #include "MMutexLocker.h"
 #include "MOposException.h"
 #include "MPaths.h"
@@ -41,13 +43,15 @@ unsigned long waitMs(int timeout)
 enum IOKind { KindRS232 = 0, KindParallel = 1, KindUSB = 2, KindEthernet = 3, KindCount = 4 };
 const wchar_t* const kKindNames[KindCount] = {L"RS232", L"Parallel", L"USB", L"Ethernet"};
 
-// The parallel and USB transports plug in here once they exist; until then
-// the factory reports them as not available.
 MIO* newTransport(int kind)
 {
     switch (kind) {
     case KindRS232:
         return new MIORS232();
+    case KindParallel:
+        return new MIOParallel();
+    case KindUSB:
+        return new MIOUsb();
     case KindEthernet:
         return new MIOEthernet();
     default:
@@ -127,12 +131,10 @@ MIO* MIO::createIO(mutil::MConfigData* config, const ModelInfo* model, mutil::MT
                            ioPort.c_str());
 
         int steps = 0;
-        int kind = -1;
         for (int k = 0; k < KindCount && steps == 0; ++k) {
             if (!equalNoCase(ioType, kKindNames[k]))
                 continue;
             steps = 1;
-            kind = k;
             int flags = model ? model->ioSupport[k] : 0;
             if (flags != 0) {
                 io = newTransport(k);
@@ -146,7 +148,6 @@ MIO* MIO::createIO(mutil::MConfigData* config, const ModelInfo* model, mutil::MT
             throw new MOposException(104, "Invalid IO class type");
         if (steps == 1)
             throw new MOposException(104, "Printer doesn't support IO class type");
-        (void)kind;
 
         io->m_ioType = ioType;
         io->m_ioPort = ioPort;

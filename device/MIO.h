@@ -50,8 +50,9 @@ public:
     virtual void init(mutil::MConfigData* config, mutil::MTrace* tracer,
                       std::vector<std::wstring>* messages) = 0;
 
-    // Port, settings synchronisation, usage counters, reader threads.
-    // Throws 110, 109, 107 or 111; a failure leaves the transport closed.
+    // Port, settings synchronisation, usage counters, reader threads (none
+    // without callbacks). Throws 110, 109, 107 or 111; a failure leaves the
+    // transport closed.
     virtual void open(MIOCallbacks* callbacks);
 
     // 0, or -2 when closed or the port write failed. Handshake 1.

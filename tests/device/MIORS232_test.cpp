@@ -247,7 +247,7 @@ TEST_F(SerialTest, CountedReadGathersASplitReply)
     std::thread reader([&] { result = io->readPort(reply, 2, 5000); });
     std::this_thread::sleep_for(Ms(50));
     sim.push({0x50});
-    std::this_thread::sleep_for(Ms(30));
+    std::this_thread::sleep_for(Ms(10));
     sim.push({0x00});
     reader.join();
     EXPECT_EQ(result.load(), 2);
