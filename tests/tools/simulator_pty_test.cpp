@@ -77,6 +77,18 @@ TEST_F(SimulatorPty, SurvivesTheSlaveClosingAndReopening) {
   EXPECT_EQ(toHex(readFor(s.get(), 4, 10s)), "14 00 00 00");
 }
 
+TEST_F(SimulatorPty, TellsWhetherTheSlaveIsOpen) {
+  PrinterSimulator sim(Family::Receipt);
+  SimPty pty(sim, link_);
+  EXPECT_TRUE(pty.waitSlaveOpen(false, 10s));
+  {
+    Fd s(openSlave(link_));
+    ASSERT_TRUE(s.valid());
+    EXPECT_TRUE(pty.waitSlaveOpen(true, 10s));
+  }
+  EXPECT_TRUE(pty.waitSlaveOpen(false, 10s));
+}
+
 TEST_F(SimulatorPty, AServiceStyleOpenWithItsOwnModeStillWorks) {
   PrinterSimulator sim(Family::Kiosk4);
   SimPty pty(sim, link_);

@@ -77,10 +77,14 @@ void SimPty::openTerminal() {
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
   }
+  // Open and close the slave once, so the master reports "no slave open"
+  // from the start as it does after every later close.
+  int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (slave >= 0) close(slave);
   int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  master_ = fd;
   std::lock_guard<std::mutex> l(nameM_);
+  master_ = fd;
   slave_ = name;
 }
 
@@ -100,6 +104,23 @@ void SimPty::relink() {
     unlink(tmp.c_str());
     errno = e;
     throw sysError("rename to " + link_);
+  }
+}
+
+bool SimPty::slaveOpen() const {
+  std::lock_guard<std::mutex> l(nameM_);
+  if (master_ < 0) return false;
+  pollfd p{master_, 0, 0};
+  if (poll(&p, 1, 0) < 0) return false;
+  return (p.revents & POLLHUP) == 0;
+}
+
+bool SimPty::waitSlaveOpen(bool open, std::chrono::milliseconds timeout) const {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (slaveOpen() == open) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -126,9 +147,13 @@ void SimPty::stop() {
       if (slaveName() == target) unlink(link_.c_str());
     }
   }
-  close(master_);
+  {
+    std::lock_guard<std::mutex> l(nameM_);
+    close(master_);
+    master_ = -1;
+  }
   close(wakeFd_);
-  master_ = wakeFd_ = -1;
+  wakeFd_ = -1;
 }
 
 void SimPty::run() {
@@ -140,8 +165,11 @@ void SimPty::run() {
   while (!stopping_) {
     if (sim_.dropPending()) {
       // Hang up: the slave's holders see the terminal go; a new one takes the link.
-      close(master_);
-      master_ = -1;
+      {
+        std::lock_guard<std::mutex> l(nameM_);
+        close(master_);
+        master_ = -1;
+      }
       pending.clear();
       pendingAt = 0;
       sim_.onDisconnected();

@@ -3,6 +3,7 @@
 // parallel transports open the slave side; the parallel one closes and
 // reopens it around every read, so the master copes with no slave being open.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,10 @@ class SimPty {
   // Name of the current slave, e.g. "/dev/pts/7". A drop makes a new one.
   std::string slaveName() const;
   const std::string& linkPath() const { return link_; }
+  // Whether some process has the slave open now (the master reports a
+  // hang-up while nobody has).
+  bool slaveOpen() const;
+  bool waitSlaveOpen(bool open, std::chrono::milliseconds timeout) const;
   void stop();
 
  private:
@@ -36,7 +41,7 @@ class SimPty {
   int master_ = -1;
   int wakeFd_ = -1;
   std::string slave_;
-  mutable std::mutex nameM_;
+  mutable std::mutex nameM_;  // guards slave_, and master_ while a drop replaces it
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
