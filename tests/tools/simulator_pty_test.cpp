@@ -59,16 +59,17 @@ TEST_F(SimulatorPty, SurvivesTheSlaveClosingAndReopening) {
   for (int round = 0; round < 5; ++round) {
     Fd s(openSlave(link_));
     ASSERT_TRUE(s.valid()) << round;
-    // Written and closed at once, as the parallel transport does around reads.
-    ASSERT_TRUE(sendAll(s.get(), hexBytes("10 04 01")));
+    // Written and closed at once, as the parallel transport does around
+    // reads; the terminal stays raw across the reopens.
+    ASSERT_TRUE(sendAll(s.get(), hexBytes("0D 03 7F 10 04 01")));
   }
   std::size_t at = 0, from = 0;
   for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(sim.waitFor(hexBytes("10 04 01"), 10s, from, &at)) << round;
-    from = at + 3;
+    ASSERT_TRUE(sim.waitFor(hexBytes("0D 03 7F 10 04 01"), 10s, from, &at)) << round;
+    from = at + 6;
   }
+  EXPECT_EQ(sim.receivedSize(), 30u);
   // Answers written while no slave is open wait for the next opener.
-  ASSERT_TRUE(sim.waitForSize(15, 10s));
   std::this_thread::sleep_for(100ms);
   Fd s(openSlave(link_));
   EXPECT_EQ(toHex(readFor(s.get(), 5, 10s)), "16 16 16 16 16");
