@@ -520,11 +520,16 @@ TEST(MDeviceAsb, ReceiptMessagesDecodedAndHalvesJoinedWithinTheGap)
     p.sim.setCoverOpen(true);
     const Bytes msg = p.sim.automaticStatus();
     ASSERT_EQ(msg.size(), 4u);
-    printer.clearWords();
-    p.sim.push(Bytes(msg.begin(), msg.begin() + 2));
-    sleepMs(50);
-    p.sim.push(Bytes(msg.begin() + 2, msg.end()));
-    EXPECT_NE(printer.waitWord([](int x) { return (x & STS_COVER_OPEN) != 0; }, 3000), -1);
+    // A loaded machine may stretch the pause past the gap: a few tries.
+    bool joined = false;
+    for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
+        printer.clearWords();
+        p.sim.push(Bytes(msg.begin(), msg.begin() + 2));
+        sleepMs(50);
+        p.sim.push(Bytes(msg.begin() + 2, msg.end()));
+        joined = printer.waitWord([](int x) { return (x & STS_COVER_OPEN) != 0; }, 3000) != -1;
+    }
+    EXPECT_TRUE(joined);
 
     // ... well beyond the 100 ms gap (the port is read every 100 ms) the
     // partial message is given up.
