@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "MIO.h"
+#include "MTimer.h"
+
+// Parallel-port transport: the printer device opened non-blocking. Status
+// comes back through plain reads, so every read closes and reopens the
+// device. Closes the port itself after a write that got nothing out and
+// reopens it on a later write (auto-reopen, 10000 ms).
+class MIOParallel : public MIO {
+public:
+    static constexpr int kMaxPort = 4;
+    static constexpr int kReopenWaitMs = 10000;
+    static constexpr int kNotOnlinePauseMs = 1000;
+    static constexpr int kOpenRetryPauseMs = 100;
+    // Pace of the status re-reads while an exchange waits for its reply.
+    static constexpr int kExpectingPassMs = 50;
+    // Pause after a read that brought nothing, so an idle port is not
+    // opened and closed in a tight loop.
+    static constexpr int kIdlePassMs = 100;
+    // A write given no time-out (-1) fails once the printer has taken no
+    // byte for this long.
+    static constexpr int kStallLimitMs = 10000;
+    static constexpr int kReadArea = 1024;
+    static constexpr int kStatusBytes = 4;
+
+    MIOParallel();
+    ~MIOParallel() override;
+
+    void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
+    void devCondChange(const DevCond* previous, const DevCond* current) override;
+    void dataExpected(int expecting) override;
+    int openPort() override;
+    int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int closePort() override;
+
+    // The port's status ioctl on the descriptor now open, under the port
+    // lock, so it never reaches a descriptor closed or reused meanwhile.
+    // 0 with status set; -1 when the port is not open or the ioctl fails.
+    int queryStatus(unsigned long request, unsigned char& status);
+    // The same with the parallel-port status request.
+    int queryStatus(unsigned char& status);
+
+    int getReopenState() const { return m_reopenState.load(); }
+    int getExpected() const { return m_expected.load(); }
+    // Descriptor of the open device, -1 when closed.
+    int getPortHandle();
+    // Path of the device this transport opens.
+    std::string devicePath() const;
+
+private:
+    enum WriteOutcome { WroteAll, WroteSome, WroteNothing };
+
+    // Writes until everything is out or the time runs out; the port lock is
+    // held. Returns what got out and the last error number in *err.
+    WriteOutcome writeAll(const mutil::MByteBuffer& data, int timeout, int* written, int* err);
+    // The reopen branch of the auto-reopen protocol; the port lock is held.
+    int reopenAndWrite(const mutil::MByteBuffer& data, int timeout);
+    // Closes the port and leaves it waiting for a reopen by a later write;
+    // the port lock is held.
+    void dropForReopen();
+    // closePort then openPort, as around every read and after an empty
+    // write; the port lock is held. False when the reopen failed.
+    bool cycle(const wchar_t* method);
+    // Waits on the port event until ms after pass started, unless cancelled.
+    void waitPass(const mutil::MTimer& pass, int ms);
+
+    std::wstring m_name;
+    std::atomic<int> m_reopenState;
+    mutil::MTimer m_reopenTimer;
+    std::atomic<int> m_expected;
+    std::wstring m_spare;
+};

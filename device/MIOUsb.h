@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "MConfigData.h"
+#include "MIO.h"
+#include "MIOUsb_linux.h"
+#include "MTimer.h"
+
+// USB transport: the printer found by vendor id and release number, bulk
+// data out, bulk data in and a status endpoint polled every 200 ms. Drops
+// the device after a short bulk write and reopens it on a later write
+// (auto-reopen, 5000 ms).
+class MIOUsb : public MIO {
+public:
+    static constexpr int kReopenWaitMs = 5000;
+    static constexpr int kNotOnlinePauseMs = 300;
+    static constexpr int kStatusPollMs = 200;
+    static constexpr int kDataPollMs = 300;
+    static constexpr int kExpectingPollMs = 50;
+    static constexpr int kBlockSize = 1024;
+    static constexpr int kReadArea = 1024;
+    // Bound of the usage-counter read, the wait its caller allows.
+    static constexpr int kTallyReadTimeoutMs = 10000;
+
+    MIOUsb();
+    ~MIOUsb() override;
+
+    void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
+    void devCondChange(const DevCond* previous, const DevCond* current) override;
+    void dataExpected(int expecting) override;
+    int openPort() override;
+    int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int timeout) override;
+    int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    int closePort() override;
+
+    // Writes length bytes in blocks; returns the bytes of the blocks that
+    // went out whole.
+    int WriteDataBlock(usb_dev_handle* handle, const char* data, int length, int blockSize);
+
+    int getReopenState() const { return m_reopenState.load(); }
+    int getDeviceId() const { return m_deviceId; }
+    const std::string& getTypeName() const { return m_typeName; }
+    char getTypeChar() const { return m_typeChar; }
+    const DevCond* getLastCondition() const { return m_lastCond.load(); }
+    bool hasDevice() const { return m_handle.load() != nullptr; }
+    MIOUsb_linux& library() { return m_usb; }
+
+private:
+    // Closes the device and waits for a reopen; the port lock is held.
+    void dropForReopen();
+    int writeBlocks(const mutil::MByteBuffer& data);
+
+    MIOUsb_linux m_usb;
+    int m_spare;
+    std::atomic<usb_dev_handle*> m_handle;
+    std::string m_typeName;
+    char m_typeChar;
+    int m_deviceId;
+    std::atomic<int> m_reopenState;
+    mutil::MTimer m_reopenTimer;
+    std::atomic<const DevCond*> m_lastCond;
+    mutil::MTimer m_statusTimer;
+    mutil::MByteBuffer m_lastStatus;
+    std::atomic<int> m_expected;
+    mutil::MConfigData m_config;
+};
