@@ -31,12 +31,16 @@ public:
     // Block time-out for timeout -1: 5 character times per byte plus 2000 ms.
     int blockTimeout(int length) const;
 
+protected:
+    // Whether the printer holds DSR low; a line without modem status
+    // counts as high.
+    virtual bool dsrLow() const;
+
 private:
     bool cancelled();
     void cancel();
     void clearCancel();
     void drainWake();
-    bool dsrLow() const;
 
     int m_baudRate;
     int m_dataBits;

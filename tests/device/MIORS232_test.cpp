@@ -331,3 +331,63 @@ TEST_F(SerialTest, APrinterThatVanishesGivesAFailedWrite)
     io->close();
     EXPECT_FALSE(io->isOpen());
 }
+
+namespace {
+
+// The serial transport with the modem status line under the test's control
+// (a pseudo-terminal has none).
+class DsrStandIn : public MIORS232 {
+public:
+    DsrStandIn() { m_portNumber = 1; }
+    // DSR reads: low for the first lowReads calls, high afterwards; with
+    // lowFrom >= 0, high before call lowFrom and low from it on.
+    int lowReads = 0;
+    int lowFrom = -1;
+    mutable std::atomic<int> reads{0};
+
+protected:
+    bool dsrLow() const override
+    {
+        int n = reads++;
+        if (lowFrom >= 0)
+            return n >= lowFrom;
+        return n < lowReads;
+    }
+};
+
+} // namespace
+
+TEST_F(SerialTest, DsrHandshake)
+{
+    pty.reset(new SimPty(sim, dir.file("ttyS0")));
+    struct Case {
+        const char* name;
+        int handshake;
+        int lowReads;
+        int lowFrom;
+        int result;
+        bool sent;
+    } cases[] = {
+        {"high", 1, 0, -1, 0, true},
+        {"low, then high in time", 1, 2, -1, 0, true},
+        {"low past the time-out", 1, 1000, -1, -1, false},
+        {"low but no handshake asked", 0, 1000, -1, 0, true},
+        {"drops low during the write", 1, 0, 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsrStandIn io;
+        mutil::MConfigData cfg = makeConfig({{L"BaudRate", L"115200"}});
+        io.init(&cfg, nullptr, nullptr);
+        io.lowReads = c.lowReads;
+        io.lowFrom = c.lowFrom;
+        ASSERT_EQ(io.openPort(), 0);
+        sim.clearReceived();
+        EXPECT_EQ(io.writePort(c.handshake, bufferOf({0x1B, 0x40}), 1200), c.result);
+        if (c.sent)
+            EXPECT_TRUE(sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
+        else
+            EXPECT_EQ(sim.receivedSize(), 0u);
+        io.closePort();
+    }
+}
