@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -314,6 +316,35 @@ TEST(MOposEventManager, StopDiscardsQueuedRecordsAndLaterOnes)
         EXPECT_TRUE(f.host.staysAt(0, 100));
     }
     EXPECT_LE(upostest::ThreadCount::waitAtMost(baseline), baseline);
+}
+
+TEST(MOposEventManager, StopGivesUpOnACallbackThatDoesNotReturn)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    Fixture f;
+    f.host.setHook([&](const Call&) {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return release; });
+    });
+    f.svc.acquire();
+    f.status(1);
+    f.status(2);
+    f.status(3);
+    ASSERT_TRUE(eventually([&] { return f.svc.eventManager.GetQueueLength() == 2; }));
+    // Bounded by the queue's own 30000 ms; the queue is emptied anyway.
+    f.svc.eventManager.Stop();
+    EXPECT_EQ(2, f.deleted.load());
+    EXPECT_EQ(0, f.svc.eventManager.GetQueueLength());
+    {
+        std::lock_guard<std::mutex> g(m);
+        release = true;
+    }
+    cv.notify_all();
+    // The callback returns into a queue that still exists, and nothing more goes out.
+    EXPECT_TRUE(eventually([&] { return f.deleted.load() == 3; }, 20000));
+    EXPECT_TRUE(f.host.staysAt(1, 100));
 }
 
 TEST(MOposEventManager, StartAfterStopDeliversAgain)
