@@ -928,3 +928,48 @@ TEST(MDeviceSerial, HangUpDuringSettingsSynchronisationFailsTheOpen)
     printer.detach();
     mutil::MPaths::reset();
 }
+
+// A parallel port answers no status request: an enable there sends the
+// sequence without reset and checks nothing, the poller sends nothing, and a
+// pending clear is not sent.
+TEST(MDeviceParallel, EnableWithoutStatusCheckAndNoClearCommand)
+{
+    upostest::TempDir dir("h8lp");
+    mutil::MPaths::set(mutil::MPaths::ParallelDevice, dir.path() + "/lp%d");
+    PrinterSimulator sim(Family::Receipt);
+    psim::SimPty pty(sim, dir.file("lp0"));
+    mutil::MConfigData cfg;
+    cfg.add(L"IOType", L"Parallel", 1);
+    cfg.add(L"IOPort", L"1", 1);
+    ModelInfo* m = receiptModel();
+    DeviceTestService drawer(m, DeviceTestService::AsDrawer);
+    MDevice* dev = drawer.attach(L"ParallelDev", &cfg);
+    ASSERT_TRUE(dev->isParallel());
+
+    dev->acquireDevice(0);
+    ASSERT_TRUE(sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
+    sim.clearReceived();
+    dev->acquireDevice(1);
+    ASSERT_NO_THROW(dev->initializePrinter(1));
+    const Bytes withoutReset = modelBytes(m, PDO_INITIALIZE, 0);
+    ASSERT_TRUE(sim.waitForSize(withoutReset.size(), Ms(5000)));
+    EXPECT_EQ(psim::toHex(sim.received()), psim::toHex(withoutReset));
+    EXPECT_EQ(&dev->doRTS(), &RTSResult::WriteError);
+
+    sim.clearReceived();
+    MByteBuffer data;
+    data.append(0x41);
+    dev->clearBufferPending = 1;
+    EXPECT_EQ(dev->write(data), 0);
+    EXPECT_EQ(dev->clearBufferPending.load(), 1);
+    data.clear();
+    ASSERT_TRUE(sim.waitForSize(1, Ms(5000)));
+    // No status request during more than one poll period.
+    sleepMs(6000);
+    EXPECT_EQ(psim::toHex(sim.received()), "41");
+
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    drawer.detach();
+    mutil::MPaths::reset();
+}
