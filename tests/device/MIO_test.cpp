@@ -53,8 +53,8 @@ TEST(Factory, ChoosesTheTransportOrFails)
         {{{L"IOType", L""}}, 104, "Missing OPOS configuration entry: IOType", nullptr, 0},
         {{{L"IOType", L"Serial"}}, 104, "Invalid IO class type", nullptr, 0},
         {{{L"IOType", L"Ethernet2"}}, 104, "Invalid IO class type", nullptr, 0},
-        {{{L"IOType", L"Parallel"}, {L"IOPort", L"1"}}, 104, "not available", nullptr, 0},
-        {{{L"IOType", L"usb"}}, 104, "not available", nullptr, 0},
+        {{{L"IOType", L"PARALLEL"}, {L"IOPort", L"1"}}, 0, "", nullptr, 1},
+        {{{L"IOType", L"usb"}}, 0, "", nullptr, 0},
         {{{L"IOType", L"ethernet"}, {L"EthIPAddr", L"127.0.0.20"}}, 0, "", L"Ethernet(127.0.0.20)", 0},
         {{{L"IOType", L"Ethernet"}, {L"EthIPAddr", L"127.0.0.20"}, {L"IOPort", L"lan"}}, 0, "",
          L"Ethernet(127.0.0.20)", -1},
@@ -72,7 +72,8 @@ TEST(Factory, ChoosesTheTransportOrFails)
         if (c.code == 0) {
             ASSERT_FALSE(t.thrown) << t.text;
             ASSERT_NE(io, nullptr);
-            EXPECT_EQ(io->getDescription(), c.description);
+            if (c.description) // the other transports name themselves
+                EXPECT_EQ(io->getDescription(), c.description);
             EXPECT_EQ(io->getPortNumber(), c.portNumber);
             EXPECT_EQ(io->getModel(), &model);
             EXPECT_FALSE(io->isOpen());
