@@ -11,7 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "api/uposdevice.h"
 
 #include "MPaths.h"
 #include "PrinterSimulator.h"
@@ -27,6 +30,14 @@ using upostest::TestHost;
 using upostest::ThreadCount;
 
 namespace {
+
+// The host's header declares what the library exports, with long kept.
+static_assert(std::is_same<decltype(&COpen), long (*)(wchar_t*, _XmlMap*, int)>::value, "COpen");
+static_assert(std::is_same<decltype(&CGetOpenResult), long (*)()>::value, "CGetOpenResult");
+static_assert(std::is_same<decltype(&CReleaseResource), void (*)()>::value, "CReleaseResource");
+static_assert(std::is_same<decltype(&CEeWithCallback), void (*)(void (*)(long, long, long, long*))>::value,
+              "CEeWithCallback");
+static_assert(std::is_same<decltype(&DSueWithCallback), void (*)(void (*)(long))>::value, "DSueWithCallback");
 
 bool fileExists(const std::string& path)
 {
