@@ -82,47 +82,9 @@ const ModelEntry kModels[] = {
     {L"WY-Vimba", psim::Family::Kiosk8},
 };
 
-bool isKiosk(const std::wstring& model)
-{
-    return model.compare(0, 3, L"WY-") == 0;
-}
-
-// Every key a printer open reads, valid for the model.
-HostConfig printerConfig(const std::wstring& model)
-{
-    HostConfig c{
-        {L"Model", model},
-        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-        {L"OptionDefaultRecLetterQuality", L"false"},
-        {L"OptionDefaultCharacterSet", L"437"},
-        {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
-        {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
-        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-        {L"OptionDefaultCode128CodeSet", L"Code A"},
-        {L"OptionNotEmpty", L"x"},
-        {L"OptionRateOfTally", L"0"},
-        {L"OptionLineWidth", L"80"},
-        {L"OptionRecLineChars", L"42"},
-        {L"OptionRecLineSpacing", L"30"},
-        {L"OptionAsyncBlockSize", L"10"},
-        {L"OptionLeftMargin", L"0"},
-        {L"OptionRightMargin", L"0"},
-        {L"OptionBarcodeWidth", L"2"},
-    };
-    if (isKiosk(model))
-        c.set(L"OptionPresent", L"enable");
-    return c;
-}
-
 HostConfig ethernetConfig(const std::wstring& model, const std::string& address, const std::wstring& port = L"1")
 {
-    HostConfig c = printerConfig(model);
-    c.set(L"IOType", L"Ethernet");
-    c.set(L"IOPort", port);
-    c.set(L"EthIPAddr", wide(address));
-    return c;
+    return upostest::ethernetPrinterConfig(model, wide(address), port);
 }
 
 class Host : public ::testing::Test {
@@ -183,7 +145,7 @@ TEST_F(Host, EachModelOverASerialLine)
     const int baseline = ThreadCount::now();
 
     for (const ModelEntry& m : kModels) {
-        HostConfig c = printerConfig(m.name);
+        HostConfig c = upostest::printerConfig(m.name);
         c.set(L"IOType", L"RS232");
         c.set(L"IOPort", L"1");
         c.set(L"BaudRate", L"115200");

@@ -13,10 +13,12 @@
 #include "MDevice.h"
 #include "MMutexLocker.h"
 #include "MPaths.h"
+#include "MRegistry.h"
 #include "ModelInfo.h"
 #include "ModelRegistry.h"
 #include "OposPrinter.h"
 #include "PrinterTestConfig.h"
+#include "DeviceTestService.h"
 #include "TempDir.h"
 
 using upostest::HostConfig;
@@ -339,6 +341,28 @@ TEST_F(OpenTest, DestroyingAnOpenServiceLeavesTheDevice)
     EXPECT_FALSE(deviceExists(L"Ptr1"));
     // The name is free for the next printer.
     EXPECT_EQ(open(c, L"Ptr1"), 0);
+}
+
+TEST_F(OpenTest, ADrawerKeepsTheSharedDevice)
+{
+    // A drawer-side user of the same logical device name, made first.
+    HostConfig c = upostest::receiptConfig(L"OLM-Orvel", L"127.0.0.106");
+    mutil::MConfigData drawerConfig;
+    mutil::MRegistry registry;
+    ASSERT_TRUE(drawerConfig.read(&registry, c.pairs(), c.count()));
+    upostest::DeviceTestService drawer(modelNamed(L"OLM-Orvel"), upostest::DeviceTestService::AsDrawer);
+    MDevice* shared = drawer.attach(L"Till", &drawerConfig);
+
+    OposPrinter* p = nullptr;
+    ASSERT_EQ(open(c, L"till", &p), 0);
+    EXPECT_EQ(p->device, shared);
+    EXPECT_EQ(shared->printer.load(), static_cast<MDeviceService*>(p));
+
+    printers.clear();
+    EXPECT_TRUE(deviceExists(L"Till"));
+    EXPECT_EQ(shared->printer.load(), nullptr);
+    drawer.detach();
+    EXPECT_FALSE(deviceExists(L"Till"));
 }
 
 // --- option decoding --------------------------------------------------------

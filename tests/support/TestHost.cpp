@@ -69,6 +69,43 @@ _XmlMap* HostConfig::pairs()
     return m_maps.empty() ? nullptr : m_maps.data();
 }
 
+HostConfig printerConfig(const std::wstring& model)
+{
+    HostConfig c{
+        {L"Model", model},
+        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
+        {L"OptionDefaultRecLetterQuality", L"false"},
+        {L"OptionDefaultCharacterSet", L"437"},
+        {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
+        {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
+        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
+        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
+        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
+        {L"OptionDefaultCode128CodeSet", L"Code A"},
+        {L"OptionNotEmpty", L"x"},
+        {L"OptionRateOfTally", L"0"},
+        {L"OptionLineWidth", L"80"},
+        {L"OptionRecLineChars", L"42"},
+        {L"OptionRecLineSpacing", L"30"},
+        {L"OptionAsyncBlockSize", L"10"},
+        {L"OptionLeftMargin", L"0"},
+        {L"OptionRightMargin", L"0"},
+        {L"OptionBarcodeWidth", L"2"},
+    };
+    if (model.compare(0, 3, L"WY-") == 0)
+        c.set(L"OptionPresent", L"enable");
+    return c;
+}
+
+HostConfig ethernetPrinterConfig(const std::wstring& model, const std::wstring& address, const std::wstring& ioPort)
+{
+    HostConfig c = printerConfig(model);
+    c.set(L"IOType", L"Ethernet");
+    c.set(L"IOPort", ioPort);
+    c.set(L"EthIPAddr", address);
+    return c;
+}
+
 TestHost::TestHost(const std::string& path)
 {
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -32,6 +32,13 @@ private:
     std::vector<_XmlMap> m_maps;
 };
 
+// Every key a printer open needs, valid for the model (a kiosk model "WY-..."
+// gets its presenter switch), without the transport keys.
+HostConfig printerConfig(const std::wstring& model);
+// The same with the keys of a network printer at address (port 9100).
+HostConfig ethernetPrinterConfig(const std::wstring& model, const std::wstring& address,
+                                 const std::wstring& ioPort = L"1");
+
 // A JavaPOS host stand-in: loads the built library with dlopen, finds the
 // exported functions by name and calls them as the host glue does. The
 // library stays loaded for the life of the process (its threads may still
