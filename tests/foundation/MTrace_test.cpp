@@ -393,7 +393,7 @@ TEST(LogModule, RemovesOldPartsOnly)
     const std::string oldPart = dir.file("a-Printer_.log.20200101-000000-000");
     const std::string newPart = dir.file("a-Printer_.log.20200102-000000-000");
     const std::string unrelated = dir.file("a-Printer_.log.keep");
-    const std::string otherOld = dir.file("notes.txt");
+    const std::string otherOld = dir.file("other.txt");
     for (const auto& p : {oldPart, newPart, unrelated, otherOld})
         writeFile(p, "x\n");
     struct timeval old[2];
