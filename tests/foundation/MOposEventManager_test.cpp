@@ -147,12 +147,13 @@ TEST(MOposEventManager, InputDataErrorGoesBeforeTheFirstDataEvent)
     EXPECT_EQ(4, f.deleted.load());
 }
 
-TEST(MOposEventManager, InputErrorAnswerDecidesWhetherInputIsCleared)
+TEST(MOposEventManager, ErrorAnswerAndLocusDecideWhetherInputIsCleared)
 {
     const struct {
+        long locus;
         long hostAnswer;  // -1: leaves the default
         bool cleared;
-    } cases[] = {{-1, true}, {11, false}};
+    } cases[] = {{2, -1, true}, {2, 11, false}, {1, 12, false}};
     for (const auto& c : cases) {
         Fixture f;
         f.host.setErrorResponse(c.hostAnswer);
@@ -163,7 +164,7 @@ TEST(MOposEventManager, InputErrorAnswerDecidesWhetherInputIsCleared)
                 f.setProperty(4, 1);
         });
         f.setProperty(2, 1);
-        f.error(111, 0, 2);
+        f.error(111, 0, c.locus);
         f.data();
         f.error(112, 0, 2);
         f.status(25);
