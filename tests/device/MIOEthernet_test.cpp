@@ -348,3 +348,21 @@ TEST_F(EthernetTest, FactoryOpenRunsTheSettingsSynchronisationFirst)
     EXPECT_EQ(sim.connectionCount(), 1);
     io->close();
 }
+
+TEST_F(EthernetTest, APrinterVanishingMidWriteFailsThatWrite)
+{
+    PrinterSimulator sim;
+    SimTcpServer server(sim, "127.0.0.38");
+    server.setResetOnDrop(true);
+    auto io = makeTransport(L"127.0.0.38");
+    RecordingOwner owner;
+    io->open(&owner);
+    ASSERT_TRUE(sim.waitConnections(1, Ms(10000)));
+    sim.dropAfter(1000);
+    MByteBuffer big;
+    big.setLenAndFill(4 * 1024 * 1024, 0x20); // far more than the socket buffers hold
+    EXPECT_EQ(io->write(big, 1000), -2);
+    EXPECT_EQ(io->getReopenState(), MIO::ReopenClosedForReopen);
+    big.clear();
+    io->close();
+}
