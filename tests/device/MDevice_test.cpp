@@ -187,6 +187,38 @@ TEST(MDeviceTable, NamesDifferingInCaseShareOneDeviceAndOneTransport)
     EXPECT_EQ(MDevice::findInstance(L"ShareDev2"), nullptr);
 }
 
+TEST(MDeviceTable, TransportThatCannotBeMadeLeavesTheTableUnchanged)
+{
+    struct Case {
+        const wchar_t* ioType;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "Missing OPOS configuration entry: IOType"},
+        {L"Serial", "Invalid IO class type"},
+    };
+    for (const Case& c : cases) {
+        mutil::MConfigData cfg;
+        if (c.ioType)
+            cfg.add(L"IOType", c.ioType, 1);
+        DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+        int rc = 0;
+        std::string text;
+        try {
+            printer.attach(L"BadDev", &cfg);
+        } catch (mutil::MOposException* e) {
+            rc = e->GetErrorCode();
+            text = e->GetMessage();
+            delete e;
+        }
+        EXPECT_EQ(rc, 104);
+        EXPECT_EQ(text, c.message);
+        EXPECT_EQ(printer.device(), nullptr);
+        mutil::MMutexLocker lock(MDevice::getDevicesLock());
+        EXPECT_EQ(MDevice::findInstance(L"BadDev"), nullptr);
+    }
+}
+
 TEST(MDeviceTable, CountsPollerAndThreadsOverRepeatedCycles)
 {
     TcpPrinter p("127.0.0.52", Family::Receipt);
