@@ -164,8 +164,11 @@ TEST_F(DrawerOpen, ASecondDrawerOnOneDeviceNameIsRefused)
 
 TEST_F(DrawerOpen, AFailedOpenStopsItsEventThread)
 {
+    // A first open and close lets the runtime start its own helper threads.
+    ASSERT_EQ(0, open(config()));
+    drawer->Close(nullptr);
     drawer.reset(new OposDrawer());
-    const int before = upostest::ThreadCount::now();
+    const int before = upostest::ThreadCount::waitAtMost(upostest::ThreadCount::now() - 1, 200);
     HostConfig cfg = config();
     cfg.set(L"PulseOffTime", L"-1");
     EXPECT_EQ(104, open(cfg));
