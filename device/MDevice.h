@@ -28,6 +28,11 @@ class MOposBaseSO;
 // The one object per logical device name through which the printer and the
 // drawer service reach a printer: it owns the transport, serialises every
 // exchange, polls the status and hands every status word to both services.
+//
+// On the message reader thread (status processing started by an automatic
+// status message) nothing waits for the device lock: write and writeRead
+// return -2, doRTS WriteError and initializePrinter throws 113 when another
+// thread holds it. A word refused there is taken up by the next good poll.
 class MDevice : public MIOCallbacks {
 public:
     typedef std::map<std::wstring, MDevice*, mutil::MStringCmpNoCase> DeviceMap;
@@ -111,6 +116,8 @@ public:
     bool isPollerRunning() { return poller.IsRunning(); }
     bool isParallel() const { return parallel; }
 
+    // The services read these directly; they attach with setPrinter and
+    // setDrawer rather than by storing into printer and drawer.
     ModelInfo* model;
     Model2ST* model2ST;
     std::wstring logicalName;
