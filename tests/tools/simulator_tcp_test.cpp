@@ -138,6 +138,21 @@ TEST(SimulatorTcp, DropThenAcceptTheReconnect) {
   EXPECT_TRUE(sim.waitDisconnected(10s));
 }
 
+TEST(SimulatorTcp, DropCanResetTheConnection) {
+  PrinterSimulator sim(Family::Receipt);
+  SimTcpServer server(sim, "127.0.0.214", 9100, kAddressWait);
+  server.setResetOnDrop(true);
+  Fd c(connectTcp("127.0.0.214"));
+  ASSERT_TRUE(sim.waitConnections(1, 10s));
+  sim.dropNow();
+  ASSERT_TRUE(sim.waitDisconnected(10s));
+  pollfd p{c.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  std::uint8_t b;
+  EXPECT_EQ(::recv(c.get(), &b, 1, 0), -1);
+  EXPECT_EQ(errno, ECONNRESET);
+}
+
 TEST(SimulatorTcp, PowerCycleRefusesThenServesAgain) {
   PrinterSimulator sim(Family::Receipt);
   auto server = std::make_unique<SimTcpServer>(sim, "127.0.0.212", 9100, kAddressWait);
