@@ -127,6 +127,8 @@ TEST_F(Host, EachModelOverEthernet)
         EXPECT_EQ(host.open(L"Ptr", c), 0) << "model " << i;
         EXPECT_EQ(host.openResult(), 0) << "model " << i;
         EXPECT_TRUE(fileExists(lockFile("Ethernet", port))) << "model " << i;
+        // The printer's event-delivery thread runs while it is open.
+        EXPECT_GT(ThreadCount::now(), baseline) << "model " << i;
         host.release();
         EXPECT_LE(ThreadCount::waitAtMost(baseline), baseline) << "threads left after release, model " << i;
         // Opening does not reach the printer; the claim does.

@@ -2,6 +2,15 @@
 // turned into result codes, exit texts, and the unsupported methods.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +24,8 @@
 #include "OposPrinter.h"
 #include "PrinterTestConfig.h"
 #include "TempDir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -308,6 +319,46 @@ TEST_F(ClaimableTest, TellsAFreeLockFromOneHeldElsewhere)
     printer->runMethod(M, &result, 1, 0, false, [] {});
     EXPECT_EQ(result, 103);
     other.Unlock();
+    EXPECT_EQ(printer->isClaimable(), 1);
+}
+
+TEST_F(ClaimableTest, LockHeldByAnotherProcess)
+{
+    upostest::HostConfig c = upostest::receiptConfig(L"OLM-Sarik", L"127.0.0.107");
+    std::wstring name = L"Frame";
+    wchar_t cls[] = L"POSPrinter";
+    __EventStruct events{nullptr, nullptr, nullptr};
+    long r = -1;
+    printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(printer->isClaimable(), 1);
+
+    const std::string program = std::string(UPOS_TEST_BIN_DIR) + "/printer_ClaimHolder_helper";
+    std::string folder = dir.path() + "/";
+    std::string lockName = "QALVJavaPOSSO_PtrClaim_Ethernet#1";
+    std::string programCopy = program;
+    char* argv[] = {&programCopy[0], &folder[0], &lockName[0], nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    struct stat st;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stat(dir.file("held").c_str(), &st) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(stat(dir.file("held").c_str(), &st), 0) << "the other process did not take the lock";
+
+    EXPECT_EQ(printer->isClaimable(), 0);
+    long result = -1;
+    printer->runMethod(M, &result, 1, 0, false, [] {});
+    EXPECT_EQ(result, 103);
+
+    // A holder that dies gives the lock back.
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (printer->isClaimable() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(printer->isClaimable(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "MDevice.h"
 #include "MMutexLocker.h"
@@ -363,6 +364,37 @@ TEST_F(OpenTest, ADrawerKeepsTheSharedDevice)
     EXPECT_EQ(shared->printer.load(), nullptr);
     drawer.detach();
     EXPECT_FALSE(deviceExists(L"Till"));
+}
+
+TEST_F(OpenTest, OpensOnSeveralThreadsAtOnce)
+{
+    // One model per thread: the option values of a model are written
+    // without a lock, as one process drives one printer of a model.
+    const wchar_t* models[] = {L"OLM-Orvel", L"OLM-Kesta", L"OLM-Sarik", L"OLM-Tevan", L"OLM-LumoII"};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 5; ++t) {
+        threads.emplace_back([&, t] {
+            const std::wstring name = L"Conc" + std::to_wstring(t);
+            HostConfig c = upostest::receiptConfig(models[t], L"127.0.0.12" + std::to_wstring(t));
+            c.set(L"IOPort", std::to_wstring(t + 1));
+            for (int i = 0; i < 20; ++i) {
+                std::unique_ptr<OposPrinter> p(new OposPrinter());
+                std::wstring n = name;
+                wchar_t cls[] = L"POSPrinter";
+                __EventStruct ev{nullptr, nullptr, nullptr};
+                long result = -1;
+                p->OpenService(cls, &n[0], &ev, &result, c.pairs(), c.count());
+                if (result != 0 || p->isClaimable() != 1)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_FALSE(deviceExists(L"Conc" + std::to_wstring(t)));
 }
 
 // --- option decoding --------------------------------------------------------
