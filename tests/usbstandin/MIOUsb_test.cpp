@@ -477,6 +477,12 @@ TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
     EXPECT_EQ(psim::toHex(psim::Bytes(got.begin() + initBytes.size(), got.begin() + initBytes.size() + 3)),
               "10 04 01");
     EXPECT_GE(printer.waitWord([](int) { return true; }, 5000), 0);
+    // The status endpoint repeats the same message: no further status words
+    // before the next poll is due.
+    std::this_thread::sleep_for(Ms(1000));
+    size_t words = printer.words().size();
+    std::this_thread::sleep_for(Ms(2000));
+    EXPECT_EQ(printer.words().size(), words);
 
     // A print longer than a block.
     std::vector<unsigned char> data(3000, 0x2A);
