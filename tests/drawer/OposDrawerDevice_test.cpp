@@ -14,6 +14,7 @@
 #include "MDevice.h"
 #include "MMutexLocker.h"
 #include "MSemg.h"
+#include "SimPty.h"
 
 using psim::hexBytes;
 using psim::SimPattern;
@@ -358,6 +359,29 @@ TEST_F(DrawerDevice, DestroyingAnOpenDrawerDetachesItWhileStatusKeepsComing)
     pusher.join();
     mutil::MMutexLocker devices(MDevice::getDevicesLock());
     EXPECT_EQ(nullptr, MDevice::findInstance(L"CashDrawer1"));
+}
+
+TEST_F(DrawerDevice, DrawerOnASerialPrinter)
+{
+    mutil::MPaths::set(mutil::MPaths::SerialDevice, dir.path() + "/ttyS%d");
+    psim::SimPty pty(sim, dir.file("ttyS0"));
+    sim.setStatusOnChange(true);
+    sim.setDrawerOpensOnPulse(true);
+    HostConfig cfg{{L"Model", L"OLM-Orvel"}, {L"IOType", L"RS232"}, {L"IOPort", L"1"}, {L"BaudRate", L"115200"}};
+    ASSERT_EQ(0, open(cfg));
+    EXPECT_EQ("QALVJavaPOSSO_CDClaim_RS232#1", drawer->claimSemaphore->Name());
+    ASSERT_EQ(0, setNumber(3, 1));
+    ASSERT_TRUE(waitForStatus(0));
+    const size_t before = sim.receivedSize();
+    long rc = -1;
+    drawer->OpenDrawer(&rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_TRUE(sim.waitFor(SimPattern::hex(kPulse), Ms(10000), before));
+    EXPECT_TRUE(waitForStatus(1));
+    EXPECT_EQ(1, getNumber(1001));
+    drawer->Close(&rc);
+    EXPECT_EQ(0, rc);
+    drawer.reset();
 }
 
 } // namespace
