@@ -108,8 +108,11 @@ public:
         } catch (mutil::MException* e) {
             processAPIException(method, e);
         } catch (std::exception* e) {
+            // A library exception is deleted by processAPIException.
+            const bool library = dynamic_cast<mutil::MException*>(e) != nullptr;
             processAPIException(method, e);
-            delete e;
+            if (!library)
+                delete e;
         } catch (std::exception& e) {
             processAPIException(method, &e);
         } catch (...) {

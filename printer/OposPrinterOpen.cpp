@@ -312,8 +312,10 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
     } catch (MException* e) {
         processAPIException(M, e);
     } catch (std::exception* e) {
+        const bool library = dynamic_cast<MException*>(e) != nullptr;
         processAPIException(M, e);
-        delete e;
+        if (!library)
+            delete e;
     } catch (std::exception& e) {
         processAPIException(M, &e);
     } catch (...) {

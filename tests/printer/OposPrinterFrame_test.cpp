@@ -89,6 +89,8 @@ TEST(Frame, FailuresBecomeResultCodes)
         {"library failure without code", [] { throw new mutil::MException("Test", "plain", 1); }, 104, 0},
         {"standard exception", [] { throw std::runtime_error("thrown by value"); }, 104, 0},
         {"standard exception by pointer", [] { throw new std::logic_error("by pointer"); }, 104, 0},
+        {"library exception seen as a standard one",
+         [] { throw static_cast<std::exception*>(new mutil::MOposException(111, 402)); }, 111, 402},
         {"anything else", [] { throw 42; }, 104, 0},
     };
     OposPrinter p;
