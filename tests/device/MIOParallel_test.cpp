@@ -351,22 +351,38 @@ TEST_F(ParallelTest, WhileAReplyIsAwaitedStatusGroupsPileUp)
 {
     make();
     ASSERT_EQ(io->openPort(), 0);
-    io->dataExpected(1);
-    EXPECT_EQ(io->getExpected(), 1);
-    std::thread printer([&] {
-        sim.push(hex("14 00 00 00"));
-        std::this_thread::sleep_for(Ms(150));
-        sim.push(hex("16 00 00 00"));
-    });
-    MByteBuffer got;
-    ASSERT_TRUE(eventually([&] { return io->readPort(got, 100) > 0; }));
-    printer.join();
-    // The second group may come in the same read or the next one.
-    if (got.length() < 8) {
-        ASSERT_TRUE(eventually([&] { return io->readPort(got, 100) > 4; }));
+    for (int expecting : {0, 1}) {
+        SCOPED_TRACE(expecting);
+        if (expecting)
+            io->dataExpected(1);
+        EXPECT_EQ(io->getExpected(), expecting);
+        // A printer that sends a status group every 10 ms for a while.
+        std::atomic<bool> stop{false};
+        std::thread printer([&] {
+            for (int i = 0; i < 40 && !stop.load(); ++i) {
+                sim.push(hex("14 00 00 00"));
+                std::this_thread::sleep_for(Ms(10));
+            }
+        });
+        MByteBuffer got;
+        ASSERT_TRUE(eventually([&] { return io->readPort(got, 100) > 0; }));
+        stop.store(true);
+        printer.join();
+        if (expecting) {
+            // Reads every 50 ms until one brings nothing, the groups kept.
+            EXPECT_GE(got.length(), 8);
+            EXPECT_EQ(got.length() % 4, 0);
+        } else {
+            EXPECT_EQ(got.length(), 4);
+        }
+        for (int i = 0; i + 4 <= got.length(); i += 4)
+            EXPECT_EQ(got.get(i), 0x14) << i;
+        // Let the terminal run dry before the next case.
+        std::this_thread::sleep_for(Ms(100));
+        MByteBuffer rest;
+        while (io->readPort(rest, 100) > 0)
+            rest.setLen(0);
     }
-    EXPECT_EQ(psim::toHex(psim::Bytes(got.getConstBuffer(), got.getConstBuffer() + got.length())),
-              psim::toHex(hex("14 00 00 00 16 00 00 00")));
     io->dataExpected(0);
     EXPECT_EQ(io->getExpected(), 0);
     io->dataExpected(0); // never below zero
