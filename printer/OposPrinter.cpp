@@ -62,6 +62,8 @@ void OposPrinter::FinalRelease()
             eventManager.Stop();
         delete claimLock;
         claimLock = nullptr;
+        delete kioskCommands;
+        kioskCommands = nullptr;
         tracer.Release();
     } catch (MException* e) {
         delete e;

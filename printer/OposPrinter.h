@@ -296,7 +296,7 @@ public:
     Model2ST* model2ST = nullptr;  // not owned
     MIO* parallelPort = nullptr;   // not owned
     std::atomic<int> enabling{0};
-    mutil::MByteBuffer* kioskCommands = nullptr;
+    mutil::MByteBuffer* kioskCommands = nullptr; // owned
 
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
