@@ -204,6 +204,13 @@ void MDevice::dispose()
             delete e;
         } catch (...) {
         }
+        if (io->getLeakedReaders() > 0) {
+            // A reader thread that did not stop still calls into the
+            // transport and into this device.
+            if (t)
+                t->TraceA(M, L"-Reader did not stop; device left in memory");
+            return;
+        }
         try {
             delete io;
         } catch (mutil::MException* e) {
