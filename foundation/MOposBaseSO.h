@@ -51,7 +51,7 @@ public:
     // Clears both result codes, then raises MOposException 101, 103 or 105.
     void validateEntry(unsigned long flags);
 
-    MTrace* getTracer() { return tracer.ptr(); }
+    MTrace* getTracer() const { return tracer; }
     // Reads the trace keys of config into the tracer and opens it; the
     // trace file's name (without kind and extension) is appended to name.
     void ReadTraceConfig(const MConfigData& config, std::wstring& name);
