@@ -211,6 +211,19 @@ TEST_F(DrawerDevice, WaitBreaksOutWhenThePrinterGoesOffline)
     EXPECT_EQ(1, getNumber(1001));
 }
 
+TEST_F(DrawerDevice, WaitEndsWhenThePrinterGoesAway)
+{
+    startPrinter("127.0.0.173");
+    openEnabled();
+    drawerReportsOpen();
+    std::future<long> wait = waitInBackground(0, 1000, 100, 1500);
+    std::this_thread::sleep_for(Ms(200));
+    // Switched off: no reply reaches the poller any more.
+    server.reset();
+    ASSERT_EQ(std::future_status::ready, wait.wait_for(Ms(60000)));
+    EXPECT_EQ(107, wait.get());
+}
+
 TEST_F(DrawerDevice, CheckHealthLevels)
 {
     startPrinter("127.0.0.169");
