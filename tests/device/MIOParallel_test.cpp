@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -174,7 +175,10 @@ TEST_F(ParallelTest, PortNumberChoosesTheDevice)
 TEST_F(ParallelTest, AMissingDeviceIsTriedTwiceThenFailsThePortSetup)
 {
     make(1);
-    pty.reset(); // link gone with the terminal
+    // No terminal and no link: a dangling link could meet another test's
+    // terminal of the same number.
+    pty.reset();
+    ::unlink(dir.file("lp0").c_str());
     auto start = std::chrono::steady_clock::now();
     Thrown t = capture([&] { io->open(nullptr); });
     auto took = std::chrono::steady_clock::now() - start;
@@ -450,6 +454,45 @@ TEST_F(ParallelTest, AnIdlePortIsNotReopenedInATightLoop)
     // Still reading: a status message sent now is handed on.
     sim.push(hex("14 00 00 00"));
     EXPECT_TRUE(owner.waitData(4));
+    io->close();
+}
+
+TEST_F(ParallelTest, AVanishedPrinterIsReportedAtAPaceAndAWriteBringsItBack)
+{
+    make();
+    RecordingOwner owner;
+    openSynced(&owner);
+    sim.push(hex("14 00 00 00"));
+    ASSERT_TRUE(owner.waitData(4));
+
+    pty.reset();
+    ::unlink(dir.file("lp0").c_str());
+    // The reader reports the last status with its offline bit once the
+    // device cannot be reopened, then about once a second, not in a loop.
+    ASSERT_TRUE(owner.waitData(8));
+    size_t at = owner.allData().size();
+    std::this_thread::sleep_for(Ms(3000));
+    std::vector<unsigned char> all = owner.allData();
+    EXPECT_LE(all.size() - at, 4u * 5);
+    for (size_t i = 4; i + 4 <= all.size(); i += 4)
+        EXPECT_EQ(all[i], 0x15) << i;
+
+    // The printer is back; a write from another thread, a reopen wait
+    // after the failure, opens the device again.
+    pty.reset(new SimPty(sim, dir.file("lp0")));
+    EXPECT_EQ(io->getReopenState(), MIO::ReopenClosedForReopen);
+    std::this_thread::sleep_for(Ms(MIOParallel::kReopenWaitMs));
+    size_t before = sim.receivedSize();
+    EXPECT_EQ(onOtherThread([&] { return io->write(bufferOf({0x1D, 0x61, 0x0F}), -1); }), 0);
+    EXPECT_TRUE(sim.waitFor(SimPattern::hex("1D 61 0F"), Ms(10000), before));
+    sim.push(hex("34 00 00 00"));
+    EXPECT_TRUE(eventually([&] {
+        std::vector<unsigned char> d = owner.allData();
+        for (size_t i = 0; i + 4 <= d.size(); i += 4)
+            if (d[i] == 0x34)
+                return true;
+        return false;
+    }));
     io->close();
 }
 
