@@ -3,8 +3,12 @@
 // here connects to a printer: the open only builds the transport.
 #include "DrawerFixture.h"
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <cwchar>
+#include <fstream>
+#include <sstream>
 
 #include "MDevice.h"
 #include "MMutexLocker.h"
@@ -108,6 +112,56 @@ TEST_F(DrawerOpen, FailuresGiveTheirCodesAndLeaveNothingAttached)
         EXPECT_EQ(101, getNumber(6));
         drawer.reset();
     }
+}
+
+// The whole text of the first drawer trace file in folder.
+std::string drawerTrace(const std::string& folder)
+{
+    std::string text;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 11 && name.compare(name.size() - 11, 11, "Drawer_.log") == 0) {
+                std::ifstream in(folder + "/" + name);
+                std::stringstream all;
+                all << in.rdbuf();
+                text = all.str();
+                break;
+            }
+        }
+        closedir(d);
+    }
+    return text;
+}
+
+TEST_F(DrawerOpen, TracesTheConfigurationAndItsCorrections)
+{
+    upostest::TempDir traces("upos-drawer-trace");
+    HostConfig cfg = config();
+    cfg.set(L"InstallPath_DLL", upostest::wide(std::string(UPOS_TEST_LIB_DIR) + "/"))
+        .set(L"TraceLevel", L"0")
+        .set(L"TraceDir", upostest::wide(traces.path()))
+        .set(L"Drawer", L"0x2")
+        .set(L"PulseOnTime", L"0")
+        .set(L"OpenIfPinHigh", L"yes");
+    ASSERT_EQ(0, open(cfg));
+    long rc = -1;
+    drawer->ClaimDevice(-7, &rc);
+    drawer->Close(&rc);
+    const std::string text = drawerTrace(traces.path());
+    const char* expected[] = {
+        " Model <OLM-Orvel>",
+        " Invalid 'PulseOnTime' value 0; set default of 200",
+        " Invalid 'OpenIfPinHigh' value Y; set default of False",
+        " Configuration values: Drawer 2, PulseOnTime 200 ms, PulseOffTime 200 ms, OpenIfPinHigh False",
+        "+Timeout -7",
+        "*MException: ",
+        "Illegal timeout",
+        "-JPOS_E_ILLEGAL (106/0)",
+        "Drawer.Close",
+    };
+    for (const char* e : expected)
+        EXPECT_NE(std::string::npos, text.find(e)) << e << "\n" << text;
 }
 
 TEST_F(DrawerOpen, AnEmptyConfigurationIsAnAccessError)
