@@ -95,7 +95,6 @@ int MIOUsb::openPort()
         handle = m_usb.openDeviceByInternalID_Linux(static_cast<unsigned long>(m_deviceId));
     if (!handle) {
         m_spare = 0;
-        traceN(method, L"-Failed");
         return 2;
     }
     m_handle.store(handle);
@@ -109,7 +108,6 @@ int MIOUsb::openPort()
     // Due at once: the first poll after an open reports the status afresh.
     m_statusTimer.Start(MTimer::CurrentTime() - kStatusPollMs);
     m_lastStatus.setLen(0);
-    traceN(method, L"-Succeeded");
     return 0;
 }
 
