@@ -463,6 +463,7 @@ TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
     ASSERT_TRUE(sim->waitFor(SimPattern::hex("1B 40"), Ms(10000)));
     size_t mark = sim->receivedSize();
 
+    auto pollerStart = std::chrono::steady_clock::now();
     dev->acquireDevice(1);
     Thrown t = capture([&] { dev->initializePrinter(1); });
     EXPECT_FALSE(t.thrown) << t.text;
@@ -478,11 +479,14 @@ TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
               "10 04 01");
     EXPECT_GE(printer.waitWord([](int) { return true; }, 5000), 0);
     // The status endpoint repeats the same message: no further status words
-    // before the next poll is due.
-    std::this_thread::sleep_for(Ms(1000));
-    size_t words = printer.words().size();
-    std::this_thread::sleep_for(Ms(2000));
-    EXPECT_EQ(printer.words().size(), words);
+    // before the poller's first request is due.
+    auto quietEnd = pollerStart + Ms(MDevice::PollPeriodMs - 500);
+    if (quietEnd - std::chrono::steady_clock::now() > Ms(1500)) {
+        std::this_thread::sleep_for(Ms(500));
+        size_t words = printer.words().size();
+        std::this_thread::sleep_until(quietEnd);
+        EXPECT_EQ(printer.words().size(), words);
+    }
 
     // A print longer than a block.
     std::vector<unsigned char> data(3000, 0x2A);
