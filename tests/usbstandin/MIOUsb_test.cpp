@@ -505,3 +505,38 @@ TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
     for (const char* name : kUnusedEntryPoints)
         EXPECT_EQ(standin_calls(name), 0) << name;
 }
+
+TEST_F(UsbTest, AnUnpluggedPrinterGoesOfflineAndThePollerReopensItOnceBack)
+{
+    ModelInitialization();
+    ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
+    m->leftMargin = 2;
+    m->rightMargin = 2;
+    m->lineWidth = 80;
+    m->tallyIntervalHours = 0;
+    mutil::MConfigData config = makeConfig({{L"IOType", L"USB"}, {L"UsbDevID", L"3"}});
+    upostest::DeviceTestService printer(m, upostest::DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"h10UsbReplug", &config);
+    dev->acquireDevice(0);
+    dev->acquireDevice(1);
+    Thrown t = capture([&] { dev->initializePrinter(1); });
+    ASSERT_FALSE(t.thrown) << t.text;
+
+    standin_unplugged(1);
+    EXPECT_GE(printer.waitWord([](int w) { return (w & 0x8000) != 0; }, 20000), 0);
+    EXPECT_TRUE(eventually([] { return standin_open_handles() == 0; }, 20000));
+    int opens = standin_calls("usb_open");
+
+    printer.clearWords();
+    standin_unplugged(0);
+    // Another poll, at least a reopen wait after the drop, opens the device
+    // again and gets an answer.
+    EXPECT_GE(printer.waitWord([](int w) { return (w & 0x8000) == 0; }, 40000), 0);
+    EXPECT_GT(standin_calls("usb_open"), opens);
+    EXPECT_EQ(standin_open_handles(), 1);
+    EXPECT_EQ(dev->getIO()->isOpen(), true);
+
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    printer.detach();
+}
