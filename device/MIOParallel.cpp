@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "CWString.h"
@@ -70,12 +69,13 @@ void MIOParallel::init(mutil::MConfigData*, mutil::MTrace* tracer, std::vector<s
 
 std::string MIOParallel::devicePath() const
 {
-    std::string pattern = mutil::MPaths::get(mutil::MPaths::ParallelDevice);
-    char path[4096];
-    int n = std::snprintf(path, sizeof path, pattern.c_str(), m_portNumber - 1);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
-        return std::string();
-    return std::string(path);
+    // The pattern's one "%d" takes the device number; it is never used as
+    // a format.
+    std::string path = mutil::MPaths::get(mutil::MPaths::ParallelDevice);
+    size_t at = path.find("%d");
+    if (at == std::string::npos)
+        return path;
+    return path.replace(at, 2, std::to_string(m_portNumber - 1));
 }
 
 int MIOParallel::getPortHandle()
