@@ -16,6 +16,8 @@
 #include "MOposException.h"
 #include "MSemg.h"
 #include "MThread.h"
+#include "MPrinterBitmap.h"
+#include "PrintData.h"
 
 class ModelInfo;
 class Model2ST;
@@ -308,4 +310,25 @@ private:
     // The steps of a close that a release needs when the host did not
     // close: event delivery stopped, trace closed, device left.
     void closeForRelease();
+
+    // Print data: code pages, parser.
+public:
+    // Text into the printer's code page; falls back to the low 8 bits of
+    // every character, never fails.
+    mutil::MBufClassRef<mutil::MByteBuffer> convertData(const std::wstring& text);
+    int FW2UConvert(const wchar_t* input, int inputBytes, char* output, int outputBytes);
+    int EncodingConversion(int codePage, char* input, int inputBytes, char** result);
+    // The mode command of currentPrintMode.
+    mutil::MBufClassRef<mutil::MByteBuffer> getPrintMode();
+    // Sizes in MapMode units in, dots out; 1 with the commands in output,
+    // 0 with the result codes set.
+    int parseBarCode(int symbology, int& height, int& width, int alignment, int textPosition,
+                     const mutil::MByteBuffer& data, mutil::MByteBuffer& output);
+    // Throws 106 or 111 (mutil::MOposException*) for a strict parse that
+    // found invalid or illegal sequences.
+    void parseData(bool strict, mutil::MByteBuffer& data, PrintData& record);
+    long SetLogo(long location, wchar_t* data, long length, long* result);
+    static const int StoredBitmapCount = 20;
+    // Bitmap numbers 1 to 20.
+    mutil::MClassRef<MPrinterBitmap> storedBitmaps[StoredBitmapCount];
 };

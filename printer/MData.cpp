@@ -1,0 +1,776 @@
+#include "MData.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "BarCodeEscape.h"
+#include "Model2ST.h"
+#include "ModelInfo.h"
+#include "OposPrinter.h"
+#include "PrintData.h"
+#include "S_2ST_ESC.h"
+#include "TLevel.h"
+
+using mutil::MBufClassRef;
+using mutil::MByteBuffer;
+using mutil::MClassRef;
+using mutil::TLevel;
+
+namespace {
+
+const wchar_t kMethod[] = L"MData.parseData";
+const wchar_t kMethod2ST[] = L"MData.parseData2ST";
+
+enum { LEFT = 0, CENTER = 1, RIGHT = 2 };
+
+const unsigned char ESC = 0x1B;
+const unsigned char LF = 0x0A;
+const unsigned char CR = 0x0D;
+
+// ASCII classes only: the host's locale must not change the grammar.
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+unsigned char toLower(unsigned char c) { return isUpper(c) ? static_cast<unsigned char>(c + 32) : c; }
+
+// Shift-JIS lead and trail bytes.
+bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+const int kNormalClears = PMODE_BOLD | PMODE_UNDERLINE | PMODE_DOUBLE_UNDERLINE | PMODE_REVERSE | PMODE_ITALIC |
+                          PMODE_SUBSCRIPT | PMODE_SUPERSCRIPT | PMODE_ALT_COLOR | PMODE_2ST | PMODE_SCALES;
+
+} // namespace
+
+int PMODE_SetHeight(int mode, int height)
+{
+    return (mode & ~0x0F0000) | (((height - 1) & 0x0F) << 16);
+}
+
+int PMODE_SetWidth(int mode, int width)
+{
+    return (mode & ~0xF00000) | (((width - 1) & 0x0F) << 20);
+}
+
+void ResultIllegal(long& result)
+{
+    if (result != 111)
+        result = 106;
+}
+
+void ResultFailure(long& result)
+{
+    result = 111;
+}
+
+struct MData::ParseState {
+    bool strict = false;
+    MByteBuffer* data = nullptr;
+    PrintData* record = nullptr;
+    MBufClassRef<MByteBuffer> output;
+    int index = 0;
+    int length = 0;
+    int column = LEFT;
+    int mode = 0;
+    int widthScale = 1;
+    int heightScale = 1;
+    int linePending = 0;
+    long result = 0;
+    int logoExpansions = 0;
+    bool doubleByte = false;
+
+    void reject()
+    {
+        if (strict)
+            ResultFailure(result);
+    }
+    void illegal()
+    {
+        if (strict)
+            ResultIllegal(result);
+    }
+};
+
+struct MData::Sequence {
+    unsigned char terminator;
+    bool negated;
+    int number; // -1 when absent
+    unsigned char first;  // '-' when absent
+    unsigned char second; // '-' when absent
+};
+
+MData::MData(OposPrinter* p)
+    : printer(p), model(p ? p->model : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
+      lineCells(0)
+{
+    if (p)
+        tracer = p->getTracer();
+}
+
+MData::~MData()
+{
+    tracer.Release();
+}
+
+MBufClassRef<MByteBuffer> MData::getPrintMode()
+{
+    return printer->getPrintMode();
+}
+
+MBufClassRef<MByteBuffer> MData::getBasePrintMode()
+{
+    return printer->getBasePrintMode();
+}
+
+MByteBuffer& MData::columnBuffer(int column)
+{
+    return column == LEFT ? leftColumn : column == CENTER ? centerColumn : rightColumn;
+}
+
+int& MData::columnCells(int column)
+{
+    return column == LEFT ? leftCells : column == CENTER ? centerCells : rightCells;
+}
+
+long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
+{
+    ParseState s;
+    s.strict = strict;
+    s.data = &data;
+    s.record = &record;
+    if (tracer.IsSet())
+        tracer->TraceAndDump2(kMethod, TLevel::FINE, data, data.length(), L"+ ");
+
+    s.length = data.length();
+    s.output = new MByteBuffer();
+    record.data.clear();
+    record.bitmaps.clear();
+    leftColumn.clear();
+    centerColumn.clear();
+    rightColumn.clear();
+    leftCells = centerCells = rightCells = lineCells = 0;
+    s.column = LEFT;
+    model = printer->model;
+
+    s.output->append(*getBasePrintMode());
+    printer->currentPrintMode = printer->basePrintMode;
+    s.mode = printer->currentPrintMode;
+    s.widthScale = 1;
+    s.heightScale = 1;
+    model2ST = dynamic_cast<Model2ST*>(model);
+    s.doubleByte = model->getCodePage(printer->CharacterSet, printer->internationalCharSet) == 932;
+    if (tracer.IsSet())
+        tracer->TraceF(kMethod, L" begin parse data");
+
+    for (s.index = 0; s.index < s.length; ++s.index) {
+        const unsigned char* b = data.getConstBuffer();
+        const unsigned char c = b[s.index];
+        if (c == CR) {
+            if (s.index + 1 < s.length && b[s.index + 1] == LF)
+                continue;
+            if (s.linePending) {
+                parseDataEndLine(*s.output, CR);
+                s.linePending = 0;
+            }
+        } else if (c == LF) {
+            parseDataEndLine(*s.output, LF);
+            s.linePending = 0;
+        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
+            if (!parseSequence(s))
+                printable(s);
+        } else {
+            printable(s);
+        }
+    }
+
+    // An unterminated last line goes out as it stands.
+    s.output->append(leftColumn);
+    s.output->append(centerColumn);
+    s.output->append(rightColumn);
+    if (printer->currentPrintMode != printer->basePrintMode)
+        s.output->append(*getBasePrintMode());
+    if (s.output->notEmpty())
+        record.data.push_back(s.output);
+    s.output.Release();
+
+    if (tracer.IsSet()) {
+        tracer->TraceF(kMethod, L"-Result %ld", s.result);
+        if (tracer->IsTracing(TLevel::FINER)) {
+            int n = 0;
+            for (auto& buffer : record.data) {
+                ++n;
+                if (PrintData::isPlaceholder(buffer.ref()))
+                    tracer->Trace(kMethod, TLevel::FINER, L" #%d Bitmap %d", n, buffer->get(PrintData::PDABitmapNumber));
+                else
+                    tracer->TraceAndDump2(kMethod, TLevel::FINER, buffer.ref(), buffer->length(), L" #%d; ", n);
+            }
+        }
+    }
+    return strict ? s.result : 0;
+}
+
+bool MData::parseSequence(ParseState& s)
+{
+    const unsigned char* b = s.data->getConstBuffer();
+    const int len = s.length;
+    int p = s.index + 2;
+    Sequence q{0, false, -1, '-', '-'};
+    if (p < len && b[p] == '!') {
+        q.negated = true;
+        ++p;
+    }
+    if (p < len && isDigit(b[p])) {
+        long long v = 0;
+        while (p < len && isDigit(b[p])) {
+            v = v * 10 + (b[p] - '0');
+            if (v > INT_MAX)
+                v = INT_MAX;
+            ++p;
+        }
+        q.number = static_cast<int>(v);
+    }
+    if (p < len && isLower(b[p]))
+        q.first = b[p++];
+    if (p < len && isLower(b[p]))
+        q.second = b[p++];
+    if (p >= len || !isUpper(b[p])) {
+        if (s.strict) {
+            ResultFailure(s.result);
+            return false;
+        }
+        // Printing drops the prefix and the byte after it.
+        s.index = p < len ? p : len - 1;
+        return true;
+    }
+    q.terminator = b[p];
+    s.index = p;
+    if (q.negated && q.terminator != 'C') {
+        if (s.strict) {
+            ResultFailure(s.result);
+            return true;
+        }
+        q.negated = false;
+    }
+
+    switch (q.terminator) {
+    case 'A':
+        if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+            s.reject();
+        else
+            switchColumn(s, q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT, false);
+        break;
+    case 'B':
+        endPendingLine(s);
+        doBitmap(s, q);
+        break;
+    case 'C':
+        doAttribute(s, q);
+        break;
+    case 'E':
+        doEmbedded(s, q);
+        break;
+    case 'F': {
+        const bool ended = endPendingLine(s);
+        doFeed(s, q, ended);
+        break;
+    }
+    case 'L':
+        doLogo(s, q);
+        break;
+    case 'N':
+        if (q.number != -1 || q.first != '-')
+            s.reject();
+        else
+            doNormal(s);
+        break;
+    case 'P':
+        endPendingLine(s);
+        doCut(s, q);
+        break;
+    case 'R':
+        endPendingLine(s);
+        doBarcode(s, q);
+        break;
+    default:
+        s.reject();
+        break;
+    }
+    return true;
+}
+
+bool MData::endPendingLine(ParseState& s)
+{
+    if (!s.linePending)
+        return false;
+    parseDataEndLine(*s.output, LF);
+    s.linePending = 0;
+    return true;
+}
+
+void MData::emitMode(ParseState& s)
+{
+    MByteBuffer& column = columnBuffer(s.column);
+    const int previous = printer->currentPrintMode;
+    printer->currentPrintMode = s.mode;
+    // The model's mode command only ever turns the second colour on.
+    if ((previous & PMODE_ALT_COLOR) && !(s.mode & PMODE_ALT_COLOR)) {
+        const unsigned char off[3] = {0x1B, 0x72, 0x00};
+        column.append(off, 3);
+    }
+    column.append(*getPrintMode());
+}
+
+void MData::printable(ParseState& s)
+{
+    const unsigned char* b = s.data->getConstBuffer();
+    int bytes = 1;
+    // A double-byte character is one unit: never split across lines.
+    if (s.doubleByte && isSjisLead(b[s.index]) && s.index + 1 < s.length && isSjisTrail(b[s.index + 1]))
+        bytes = 2;
+    const long long cells = static_cast<long long>(bytes) * s.widthScale;
+    if (lineCells + cells > printer->RecLineChars)
+        wrapLine(s);
+    if (s.mode != printer->currentPrintMode)
+        emitMode(s);
+    b = s.data->getConstBuffer();
+    columnBuffer(s.column).append(b, s.index, bytes);
+    columnCells(s.column) += static_cast<int>(cells);
+    lineCells += static_cast<int>(cells);
+    s.linePending = 1;
+    s.index += bytes - 1;
+}
+
+void MData::wrapLine(ParseState& s)
+{
+    if (rightCells != 0 && leftCells + centerCells != 0) {
+        // The right column moves whole to the next line.
+        MByteBuffer held(std::move(rightColumn));
+        rightColumn = MByteBuffer();
+        const int heldCells = rightCells;
+        rightCells = 0;
+        parseDataEndLine(*s.output, LF);
+        rightColumn = std::move(held);
+        rightCells = heldCells;
+        lineCells = heldCells;
+        if (printer->currentPrintMode == s.mode)
+            rightColumn.append(*getBasePrintMode());
+    } else {
+        parseDataEndLine(*s.output, LF);
+    }
+}
+
+void MData::parseDataEndLine(MByteBuffer& output, int terminator)
+{
+    const int lineChars = printer->RecLineChars;
+    if (printer->fontLineChars > lineChars)
+        output.append(static_cast<unsigned char>(' '), (printer->fontLineChars - lineChars) / 2);
+    output.append(leftColumn);
+    int lead = leftCells;
+    if (centerCells != 0) {
+        int pad = (lineChars - centerCells) / 2 - lead;
+        if (pad <= 0)
+            pad = lead != 0 ? 1 : 0;
+        else if (rightCells != 0 && pad > lineChars - centerCells - lead - 1 - rightCells)
+            pad = lineChars - centerCells - lead - 1 - rightCells;
+        // A completely full line leaves no room for a blank.
+        if (pad < 0)
+            pad = 0;
+        output.append(static_cast<unsigned char>(' '), pad);
+        output.append(centerColumn);
+        lead += centerCells + pad;
+    } else {
+        output.append(centerColumn);
+    }
+    if (rightCells != 0) {
+        int pad = lineChars - rightCells - lead;
+        if (pad < 0)
+            pad = 0;
+        output.append(static_cast<unsigned char>(' '), pad);
+    }
+    output.append(rightColumn);
+    output.append(static_cast<unsigned char>(terminator));
+    if (printer->currentPrintMode != printer->basePrintMode) {
+        output.append(*getBasePrintMode());
+        printer->currentPrintMode = printer->basePrintMode;
+    }
+    leftColumn.clear();
+    centerColumn.clear();
+    rightColumn.clear();
+    leftCells = centerCells = rightCells = lineCells = 0;
+}
+
+void MData::switchColumn(ParseState& s, int column, bool normal)
+{
+    if (s.column == column)
+        return;
+    const bool modeDiffers = printer->currentPrintMode != printer->basePrintMode;
+    if (modeDiffers)
+        columnBuffer(s.column).append(*getBasePrintMode());
+    if (column == CENTER && leftCells != 0)
+        ++lineCells;
+    if (column == RIGHT && columnCells(s.column) != 0)
+        ++lineCells;
+    s.column = column;
+    if (modeDiffers && !normal)
+        columnBuffer(s.column).append(*getPrintMode());
+}
+
+void MData::doNormal(ParseState& s)
+{
+    switchColumn(s, LEFT, true);
+    s.mode &= ~kNormalClears;
+    s.widthScale = 1;
+    s.heightScale = 1;
+}
+
+void MData::doAttribute(ParseState& s, const Sequence& q)
+{
+    const bool off = q.negated;
+    const bool noNumber = q.number == -1;
+    const unsigned char a = q.first;
+    const unsigned char b = q.second;
+
+    if (a == 'b' && b == '-') {
+        if (!noNumber || !model->capRecBold)
+            s.reject();
+        else
+            s.mode = off ? (s.mode & ~PMODE_BOLD) : (s.mode | PMODE_BOLD);
+    } else if (a == 'u' && b == '-') {
+        if (!model->capRecUnderline || (off && !noNumber)) {
+            s.reject();
+        } else if (off) {
+            s.mode &= ~(PMODE_UNDERLINE | PMODE_DOUBLE_UNDERLINE);
+        } else if (q.number == 1 || q.number == 0) {
+            s.mode = (s.mode | PMODE_UNDERLINE) & ~PMODE_DOUBLE_UNDERLINE;
+            if (q.number == 0)
+                s.illegal();
+        } else {
+            s.mode |= PMODE_UNDERLINE | PMODE_DOUBLE_UNDERLINE;
+            if (q.number >= 3)
+                s.illegal();
+        }
+    } else if (a == 'i' && b == '-') {
+        if (!noNumber || !model->capRecItalic)
+            s.reject();
+        else
+            s.mode = off ? (s.mode & ~PMODE_ITALIC) : (s.mode | PMODE_ITALIC);
+    } else if (a == 'r' && b == '-') {
+        if (!model->capRec2Color || off)
+            s.reject();
+        else if (noNumber || q.number == 1)
+            s.mode |= PMODE_ALT_COLOR;
+        else if (q.number == 0)
+            s.mode &= ~PMODE_ALT_COLOR;
+        else
+            s.illegal();
+    } else if (a == 'r' && b == 'v') {
+        if (!noNumber || !model->capReverseVideo)
+            s.reject();
+        else
+            s.mode = off ? (s.mode & ~PMODE_REVERSE) : (s.mode | PMODE_REVERSE);
+    } else if (a == 't' && (b == 'b' || b == 'p')) {
+        const int supported = model->capSubSuperscript & (b == 'b' ? 1 : 2);
+        const int bit = b == 'b' ? PMODE_SUBSCRIPT : PMODE_SUPERSCRIPT;
+        if (!noNumber || !supported)
+            s.reject();
+        else
+            s.mode = off ? (s.mode & ~bit) : (s.mode | bit);
+    } else if (a == '-' && b == '-') {
+        if (off) {
+            s.reject();
+        } else if (q.number >= 1 && q.number <= 4) {
+            s.widthScale = (q.number == 2 || q.number == 4) ? 2 : 1;
+            s.heightScale = (q.number == 3 || q.number == 4) ? 2 : 1;
+            s.mode = PMODE_SetWidth(PMODE_SetHeight(s.mode, s.heightScale), s.widthScale);
+        } else {
+            s.illegal();
+        }
+    } else if (a == 'h' || a == 'v') {
+        if (off) {
+            s.reject();
+            return;
+        }
+        int limit = a == 'h' ? model->maxWidthScale : model->maxHeightScale;
+        if (limit < 1)
+            limit = 1;
+        int scale = noNumber ? 1 : q.number;
+        if (!noNumber && (q.number == 0 || q.number > limit))
+            s.illegal();
+        if (scale < 1)
+            scale = 1;
+        if (scale > limit)
+            scale = limit;
+        if (a == 'h')
+            s.widthScale = scale;
+        else
+            s.heightScale = scale;
+        s.mode = PMODE_SetWidth(PMODE_SetHeight(s.mode, s.heightScale), s.widthScale);
+    } else {
+        s.reject();
+    }
+}
+
+void MData::doBitmap(ParseState& s, const Sequence& q)
+{
+    const long long number = static_cast<long long>(q.number) - 1;
+    if (number < 0 || number >= OposPrinter::StoredBitmapCount || q.first != '-') {
+        s.reject();
+        return;
+    }
+    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
+    if (slot.NotSet())
+        return;
+    PrintData& record = *s.record;
+    if (s.output->notEmpty()) {
+        record.data.push_back(s.output);
+        s.output = new MByteBuffer();
+    }
+    s.output->append(PrintData::BitmapHeader, PrintData::PDABitmapSize);
+    s.output->append(static_cast<unsigned char>(record.bitmaps.size() & 0xFF));
+    s.output->append(static_cast<unsigned char>(number));
+    record.data.push_back(s.output);
+    s.output = new MByteBuffer();
+    record.bitmaps.push_back(slot);
+}
+
+void MData::doEmbedded(ParseState& s, const Sequence& q)
+{
+    if (q.number < 1 || q.first != '-') {
+        s.reject();
+        return;
+    }
+    const int remaining = s.length - s.index - 1;
+    if (tracer.IsSet())
+        tracer->TraceF(kMethod, L"maxData = %d,indexEnd = %d,indexData = %d,number = %d", remaining, s.length,
+                       s.index, q.number);
+    if (q.number > remaining) {
+        s.reject();
+        s.index = s.length - 1;
+        return;
+    }
+    if (tracer.IsSet())
+        tracer->TraceF(kMethod, L" Number smaller than remaining data");
+    int flags = 0;
+    int consumed = 0;
+    S_2ST_ESC esc;
+    const int r = parseData2ST(*s.data, *s.output, q.number, flags, s.index, esc, consumed);
+    if (r == PMODE_2ST)
+        s.mode |= PMODE_2ST;
+    else
+        s.mode &= ~PMODE_2ST;
+    if (s.mode != printer->currentPrintMode)
+        emitMode(s);
+    s.index += consumed;
+}
+
+int MData::parseData2ST(MByteBuffer& data, MByteBuffer&, int count, int& flags, int index, S_2ST_ESC&,
+                        int& consumed)
+{
+    consumed = 0;
+    model2ST = dynamic_cast<Model2ST*>(model);
+    if (!model2ST)
+        return 0;
+    flags = 0;
+    if (tracer.IsSet())
+        tracer->TraceF(kMethod2ST, L"begin number = %d", count);
+    static const unsigned char marker[6] = {0x1B, '[', '2', 's', 't', ';'};
+    const unsigned char* b = data.getConstBuffer();
+    const int start = index + 1;
+    const int remaining = data.length() - start;
+    int chunkStart = 0;
+    while (chunkStart < count) {
+        int matches = 0;
+        int stop = remaining;
+        for (int pos = chunkStart; pos < remaining; ++pos) {
+            bool match = pos + 6 <= remaining;
+            for (int k = 0; match && k < 6; ++k)
+                match = toLower(b[start + pos + k]) == marker[k];
+            if (match && ++matches == 2) {
+                stop = pos;
+                break;
+            }
+        }
+        if (stop > count)
+            stop = count;
+        if (stop <= chunkStart)
+            stop = count;
+        if (tracer.IsSet())
+            tracer->TraceF(kMethod2ST, L"in loop iEveryLoop = %d number = %d", chunkStart, count);
+        std::wstring chunk;
+        for (int k = chunkStart; k < stop; ++k)
+            chunk.push_back(static_cast<wchar_t>(b[start + k]));
+        chunkStart = stop;
+    }
+    return PMODE_2ST;
+}
+
+void MData::feedDotsOnly(MByteBuffer& out, long long dots)
+{
+    while (dots > 0) {
+        const int n = dots > 255 ? 255 : static_cast<int>(dots);
+        model->addPrintData(&out, PDO_FEED_DOTS, n, nullptr);
+        dots -= n;
+    }
+}
+
+void MData::feedLines(MByteBuffer& out, long long lines)
+{
+    // One command carries at most 255 lines.
+    while (lines > 0) {
+        const int n = lines > 255 ? 255 : static_cast<int>(lines);
+        model->addPrintData(&out, PDO_FEED_LINES, n, nullptr);
+        lines -= n;
+    }
+}
+
+void MData::feedDots(MByteBuffer& out, long long distance)
+{
+    const int spacing = printer->lineSpacingDots;
+    if (distance <= 0)
+        return;
+    if (spacing <= 0) {
+        feedDotsOnly(out, distance);
+        return;
+    }
+    const long long lines = distance / spacing;
+    const long long rest = distance % spacing;
+    if (rest == 0) {
+        feedLines(out, lines);
+    } else if (distance <= 255) {
+        feedDotsOnly(out, distance);
+    } else {
+        feedLines(out, lines);
+        feedDotsOnly(out, rest);
+    }
+}
+
+void MData::doFeed(ParseState& s, const Sequence& q, bool endedLine)
+{
+    if (q.second != '-' || (q.first != 'l' && q.first != 'u')) {
+        s.reject();
+        return;
+    }
+    long long n = q.number < 1 ? 1 : q.number;
+    long long distance = 0;
+    if (q.first == 'l') {
+        // The line end this sequence made already fed one line.
+        if (endedLine)
+            --n;
+        distance = n * printer->lineSpacingDots;
+    } else {
+        distance = printer->mmConvert(static_cast<int>(n), model->unitsToDotsV);
+    }
+    if (distance <= 0)
+        return;
+    if (distance > model->maxFeedDots)
+        distance = model->maxFeedDots;
+    feedDots(*s.output, distance);
+}
+
+void MData::doCut(ParseState& s, const Sequence& q)
+{
+    const bool form = q.second == '-' && (q.first == '-' || q.first == 'f' || q.first == 's');
+    if (!form) {
+        s.reject();
+        return;
+    }
+    if (!model->capRecPapercut && s.strict) {
+        s.reject();
+        return;
+    }
+    int percent = q.number == -1 ? 100 : q.number;
+    if (percent > 100) {
+        if (s.strict) {
+            s.illegal();
+            return;
+        }
+        percent = 100;
+    }
+    if (printer->cutFormat == 1)
+        percent = 50;
+    else if (printer->cutFormat == 3)
+        percent = 100;
+    MByteBuffer& out = *s.output;
+    if (q.first != '-')
+        feedLines(out, printer->RecLinesToPaperCut);
+    model->addPrintData(&out, PDO_CUT, percent, nullptr);
+    if (q.first == 's') {
+        if (model->capRecStamp)
+            model->addPrintData(&out, PDO_STAMP, 0, nullptr);
+        else
+            s.reject();
+    }
+}
+
+void MData::doBarcode(ParseState& s, const Sequence& q)
+{
+    if (q.number < 1 || q.first != '-') {
+        s.reject();
+        return;
+    }
+    const int remaining = s.length - s.index - 1;
+    if (q.number > remaining) {
+        s.reject();
+        s.index = s.length - 1;
+        return;
+    }
+    MByteBuffer block(s.data->getConstBuffer() + s.index + 1, q.number);
+    s.index += q.number;
+    if (printer->upsideDown && !(printer->rotation & 0x1000)) {
+        s.reject();
+        return;
+    }
+    BarCodeEscape barcode;
+    if (!barcode.read(block.getConstBuffer(), block.length())) {
+        s.reject();
+        return;
+    }
+    int height = barcode.height;
+    int width = barcode.width;
+    MByteBuffer commands;
+    // The barcode's failure belongs to this parse, not to the method's
+    // result codes.
+    const int savedCode = printer->ResultCode;
+    const int savedExtended = printer->ResultCodeExtended;
+    const int ok = printer->parseBarCode(barcode.symbology, height, width, barcode.alignment, barcode.textPosition,
+                                         barcode.data, commands);
+    printer->ResultCode = savedCode;
+    printer->ResultCodeExtended = savedExtended;
+    if (!ok) {
+        s.reject();
+        return;
+    }
+    s.output->append(commands);
+}
+
+void MData::doLogo(ParseState& s, const Sequence& q)
+{
+    if (q.number != -1 || q.second != '-') {
+        s.reject();
+        return;
+    }
+    if (q.first == 's') {
+        if (model->capRecStamp)
+            model->addPrintData(s.output.ptr(), PDO_STAMP, 0, nullptr);
+        else
+            s.reject();
+        return;
+    }
+    if (q.first != 't' && q.first != 'b') {
+        s.reject();
+        return;
+    }
+    if (s.logoExpansions >= MaxLogoExpansions) {
+        s.reject();
+        return;
+    }
+    ++s.logoExpansions;
+    MBufClassRef<MByteBuffer> logo = printer->convertData(q.first == 't' ? printer->topLogo : printer->bottomLogo);
+    MByteBuffer joined(logo.ref());
+    joined.append(*s.data, s.index + 1, s.length - s.index - 1);
+    *s.data = std::move(joined);
+    s.length = s.data->length();
+    // The pass's advance brings the index to the first byte of the logo.
+    s.index = -1;
+}

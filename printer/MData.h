@@ -1,0 +1,111 @@
+#pragma once
+
+#include "MBufClassRef.h"
+#include "MByteBuffer.h"
+#include "MClassBase.h"
+#include "MClassRef.h"
+#include "MTrace.h"
+
+class OposPrinter;
+class ModelInfo;
+class Model2ST;
+class PrintData;
+struct S_2ST_ESC;
+
+// Print-mode word bits.
+enum {
+    PMODE_FONT_B = 0x1,
+    PMODE_BOLD = 0x8,
+    PMODE_UNDERLINE = 0x80,
+    PMODE_DOUBLE_UNDERLINE = 0x100,
+    PMODE_REVERSE = 0x200,
+    PMODE_ITALIC = 0x400,
+    PMODE_SUBSCRIPT = 0x800,
+    PMODE_SUPERSCRIPT = 0x1000,
+    PMODE_ALT_COLOR = 0x2000,
+    PMODE_2ST = 0x4000,
+    PMODE_FILLER = 0x8000,
+    PMODE_SCALES = 0xFF0000
+};
+
+// Bits 16-19 (height) and 20-23 (width) hold the scale minus one.
+int PMODE_SetHeight(int mode, int height);
+int PMODE_SetWidth(int mode, int width);
+
+// Strict-mode results: 106 unless a 111 is already recorded; 111 always.
+void ResultIllegal(long& result);
+void ResultFailure(long& result);
+
+// Interpreter of one call's print data (already in the printer's code page,
+// the configured escape character already ESC): three columns of
+// RecLineChars cells, attribute sequences turned into the model's mode
+// commands, cut / feed / barcode commands, bitmap placeholders. Printing
+// mode skips what it cannot carry out; strict mode reports the worst
+// problem as 106 or 111.
+class MData : public mutil::MClassBase {
+public:
+    explicit MData(OposPrinter* printer);
+    ~MData();
+    MData(const MData&) = delete;
+    MData& operator=(const MData&) = delete;
+
+    // Fills record (its data and bitmaps emptied first). 0, 106 or 111;
+    // printing mode always 0. A logo sequence rewrites data in place.
+    long parseData(bool strict, mutil::MByteBuffer& data, PrintData& record);
+
+    // Lays the three columns out into output and ends the line with the
+    // terminator byte (LF or CR).
+    void parseDataEndLine(mutil::MByteBuffer& output, int terminator);
+
+    // The embedded kiosk data scan: 0x4000 with a kiosk extension, else 0.
+    int parseData2ST(mutil::MByteBuffer& data, mutil::MByteBuffer& output, int count, int& flags, int index,
+                     S_2ST_ESC& esc, int& consumed);
+
+    mutil::MBufClassRef<mutil::MByteBuffer> getPrintMode();
+    mutil::MBufClassRef<mutil::MByteBuffer> getBasePrintMode();
+
+    // Logo expansions allowed in one call; a logo that prints itself would
+    // otherwise grow the data without end.
+    static const int MaxLogoExpansions = 64;
+
+    OposPrinter* printer;
+    ModelInfo* model;
+    Model2ST* model2ST;
+    mutil::MByteBuffer leftColumn;
+    mutil::MByteBuffer centerColumn;
+    mutil::MByteBuffer rightColumn;
+    int leftCells;
+    int centerCells;
+    int rightCells;
+    int lineCells;
+    mutil::MClassRef<mutil::MTrace> tracer;
+
+private:
+    struct ParseState;
+    struct Sequence;
+
+    mutil::MByteBuffer& columnBuffer(int column);
+    int& columnCells(int column);
+
+    // False when the ESC is to be printed as a byte.
+    bool parseSequence(ParseState& s);
+    void printable(ParseState& s);
+    void wrapLine(ParseState& s);
+    // Ends a pending line with LF; true when it did.
+    bool endPendingLine(ParseState& s);
+    void emitMode(ParseState& s);
+    void switchColumn(ParseState& s, int column, bool normal);
+
+    void doAttribute(ParseState& s, const Sequence& q);
+    void doBitmap(ParseState& s, const Sequence& q);
+    void doEmbedded(ParseState& s, const Sequence& q);
+    void doFeed(ParseState& s, const Sequence& q, bool endedLine);
+    void doLogo(ParseState& s, const Sequence& q);
+    void doNormal(ParseState& s);
+    void doCut(ParseState& s, const Sequence& q);
+    void doBarcode(ParseState& s, const Sequence& q);
+
+    void feedDots(mutil::MByteBuffer& out, long long distance);
+    void feedLines(mutil::MByteBuffer& out, long long lines);
+    void feedDotsOnly(mutil::MByteBuffer& out, long long dots);
+};

@@ -1,0 +1,50 @@
+// Barcode commands: sizes from MapMode units into dots, then the model.
+#include "OposPrinter.h"
+
+#include "ModelInfo.h"
+#include "MTrace.h"
+#include "TLevel.h"
+
+using mutil::MByteBuffer;
+using mutil::MException;
+using mutil::MOposException;
+
+int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignment, int textPosition,
+                              const MByteBuffer& data, MByteBuffer& output)
+{
+    mutil::MTrace* t = getTracer();
+    try {
+        // A sideways barcode is turned by 90 degrees, so the axes swap.
+        if (!sideways) {
+            height = mmConvert(height, model->unitsToDotsV);
+            width = mmConvert(width, model->unitsToDotsH);
+        } else {
+            height = mmConvert(height, model->unitsToDotsH);
+            width = mmConvert(width, model->unitsToDotsV);
+        }
+        if (t)
+            t->TraceF(L"Printer.parseBarCode", L"   Barcode dots: %d high, %d wide", height, width);
+        model->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
+        if (!sideways)
+            model->addPrintData(&output, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
+        return 1;
+    } catch (MOposException* e) {
+        ResultCode = e->GetErrorCode();
+        ResultCodeExtended = e->GetErrorCodeExt();
+        if (t)
+            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
+        delete e;
+    } catch (MException* e) {
+        ResultCode = 104;
+        ResultCodeExtended = 0;
+        if (t)
+            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
+        delete e;
+    } catch (...) {
+        ResultCode = 104;
+        ResultCodeExtended = 0;
+        if (t)
+            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*Unknown exception");
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The service's side of print data: mode commands, the parse operation
+// and the logos.
+#include "OposPrinter.h"
+
+#include "MData.h"
+#include "MString.h"
+#include "Model2ST.h"
+#include "ModelInfo.h"
+#include "MTrace.h"
+#include "TLevel.h"
+
+using mutil::MBufClassRef;
+using mutil::MByteBuffer;
+using mutil::MOposException;
+
+MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
+{
+    MBufClassRef<MByteBuffer> r(new MByteBuffer());
+    r->append(*model->getPrintMode(currentPrintMode, rotation));
+    if (currentPrintMode & PMODE_2ST) {
+        model2ST = dynamic_cast<Model2ST*>(model);
+        if (model2ST) {
+            MBufClassRef<MByteBuffer> kiosk = model2ST->get2STPrintMode(1, kioskCommands);
+            if (kiosk.IsSet())
+                r->append(*kiosk);
+        }
+    }
+    return r;
+}
+
+void OposPrinter::parseData(bool strict, MByteBuffer& data, PrintData& record)
+{
+    long r = 0;
+    {
+        MData parser(this);
+        r = parser.parseData(strict, data, record);
+    }
+    if (r == 106)
+        throw new MOposException(106, "Illegal: Some invalid but coercible sequences");
+    if (r == 111)
+        throw new MOposException(111, "Failure: Some illegal sequences");
+}
+
+long OposPrinter::SetLogo(long location, wchar_t* data, long length, long* result)
+{
+    const wchar_t* method = L"Printer.SetLogo";
+    std::wstring text;
+    if (length >= 0)
+        mutil::MBstrToStr_Len(data, text, length, BinaryConversion);
+    if (mutil::MTrace* t = getTracer()) {
+        MBufClassRef<MByteBuffer> bytes = convertData(text);
+        t->TraceAndDump2(method, mutil::TLevel::API, bytes.ref(), bytes->length(), L"+Location %ld, Data %d chars -> ",
+                         location, static_cast<int>(text.size()));
+    }
+    return runMethod(method, result, 3, 0, true, [&]() {
+        // A negative count would read to the first NUL of the host's data.
+        if (length < 0)
+            throw new MOposException(106, "Invalid 'length' parameter.");
+        if (location == 1) {
+            topLogo = text;
+            if (mutil::MTrace* t = getTracer())
+                t->TraceF(method, L" Set top logo");
+        } else if (location == 2) {
+            bottomLogo = text;
+            if (mutil::MTrace* t = getTracer())
+                t->TraceF(method, L" Set bottom logo");
+        } else {
+            throw new MOposException(106, "Invalid 'location' parameter.");
+        }
+    });
+}
