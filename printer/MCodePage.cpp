@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -50,6 +51,10 @@ const Cp858Reverse& cp858Reverse()
 int convertOnce(const char* to, const char* from, const char* input, size_t inputBytes, char* output,
                 size_t outputBytes)
 {
+    // Opening and closing a converter loads and unloads the library's
+    // converter modules; one conversion at a time keeps that serial.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return -1;
