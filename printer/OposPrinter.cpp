@@ -92,11 +92,9 @@ int OposPrinter::isClaimable()
 
 int OposPrinter::processPrintStatus(int& status, int& lastStatus)
 {
-    (void)status;
+    // The device's last word is its own business.
     (void)lastStatus;
-    // Never enabled yet: nothing to take in. With power reporting asked
-    // for, the device keeps its last word so the first enable sees it.
-    return PowerNotify ? 0 : 1;
+    return takeStatusWord(status);
 }
 
 int OposPrinter::modelGate() const

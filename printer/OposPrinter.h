@@ -311,6 +311,45 @@ private:
     // close: event delivery stopped, trace closed, device left.
     void closeForRelease();
 
+    // Claim, enable, release, close; status; properties.
+public:
+    long ClaimDevice(long timeout, long* result);
+    long ReleaseDevice(long* result);
+    // Throws its failure (mutil::MOposException*) to the caller.
+    void setDeviceEnabled(int enable);
+    long ClearOutput(long* result);
+    long COFreezeEvents(int freeze, long* result);
+    long Close(long* result);
+
+    std::wstring getSUEString(int value);
+    // State from the output queues; the Idle event when armed. Callers
+    // that change the queues hold queueLock.
+    void checkState();
+
+    long GetPropertyNumber(long index, long* value);
+    long SetPropertyNumber(long index, long value);
+    long GetPropertyString(long index, wchar_t** value);
+    long SetPropertyString(long index, wchar_t* value);
+    long DirectIO(long command, long* data, wchar_t** text, long* result);
+
+private:
+    int takeStatusWord(int& status);
+    // Re-initialisation after the printer came back online; false when it
+    // failed and the offline change must count as not having happened.
+    bool reinitializeOnline(bool parallelPath);
+    // The port's status request; a request that fails leaves byte as it was.
+    void readParallelStatus(int handle, int& byte);
+    void reportPower(int powerState);
+    void resetLastReported(bool all);
+    void clearOutputBody();
+    bool outputQueuesEmpty();
+    bool isKiosk();
+    int getNumber(long index, long& value, bool& bad);
+    void setNumber(long index, long value);
+    // DirectIO text as printer bytes, and their write for command 990.
+    mutil::MBufClassRef<mutil::MByteBuffer> directIOBytes(const std::wstring& text);
+    void directIOWrite(const mutil::MBufClassRef<mutil::MByteBuffer>& bytes);
+
     // Print data: code pages, parser.
 public:
     // Text into the printer's code page; falls back to the low 8 bits of

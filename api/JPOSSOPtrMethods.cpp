@@ -1,0 +1,76 @@
+// The printer's exported lifecycle methods and DirectIO. Each returns the
+// service's result code; without a printer object, 101.
+#include "api/uposdevice.h"
+
+#include <vector>
+
+#include "JPOSSOFrame.h"
+#include "MException.h"
+#include "OposPrinter.h"
+
+namespace {
+
+const long kClosed = 101;
+const long kFailure = 104;
+
+template <typename Call>
+long forward(Call call)
+{
+    try {
+        if (!m_printer)
+            return kClosed;
+        long result = 0;
+        call(m_printer, &result);
+        return result;
+    } catch (mutil::MException* e) {
+        delete e;
+    } catch (...) {
+    }
+    return kFailure;
+}
+
+} // namespace
+
+UPOS_EXPORT long CClaimDevice(long timeout)
+{
+    return forward([&](OposPrinter* p, long* r) { p->ClaimDevice(timeout, r); });
+}
+
+UPOS_EXPORT long CReleaseDevice()
+{
+    return forward([](OposPrinter* p, long* r) { p->ReleaseDevice(r); });
+}
+
+UPOS_EXPORT long CClose()
+{
+    return forward([](OposPrinter* p, long* r) { p->Close(r); });
+}
+
+UPOS_EXPORT long CClearOutput()
+{
+    return forward([](OposPrinter* p, long* r) { p->ClearOutput(r); });
+}
+
+UPOS_EXPORT long CDirectIO(long command, long* data, char* bytes)
+{
+    return forward([&](OposPrinter* p, long* r) {
+        // The host's value is the number of bytes it passes; it is left as
+        // it is. No bytes (or a count below 0) is an empty text.
+        long count = data ? *data : 0;
+        if (count < 0 || !bytes)
+            count = 0;
+        // The nibble form fills the first half; the rest stays zero, which
+        // also ends the text.
+        std::vector<wchar_t> text(static_cast<size_t>(count) * 4 + 1, L'\0');
+        binaryConversion(bytes, static_cast<int>(count), text.data(), static_cast<int>(text.size()));
+        long serviceData = count * 4;
+        wchar_t* textPtr = text.data();
+
+        long saved = 0;
+        p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &saved);
+        if (saved != 1)
+            p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
+        p->DirectIO(command, &serviceData, &textPtr, r);
+        p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, saved);
+    });
+}

@@ -1,0 +1,249 @@
+// Claim, release, enable and disable, clearing the output, and close.
+#include "OposPrinter.h"
+
+#include "MDevice.h"
+#include "MIO.h"
+#include "MMutexLocker.h"
+#include "MString.h"
+#include "MTrace.h"
+#include "Model2ST.h"
+#include "ModelInfo.h"
+#include "StrTrueFalse.h"
+
+using mutil::MException;
+using mutil::MOposEventManager;
+using mutil::MOposException;
+
+namespace {
+
+const unsigned long kOutputThreadStopMs = 5000;
+
+} // namespace
+
+void OposPrinter::resetLastReported(bool all)
+{
+    lastPaperState = -1;
+    lastCoverState = -1;
+    lastPowerState = -1;
+    lastReportedPowerState = -1;
+    lastOffline = -1;
+    iLastParaOffline = -1;
+    if (!all)
+        return;
+    lastSUEJamPaperError = -1;
+    lastSUEVoltageInvalid = -1;
+    lastSUEPaperStationJam = -1;
+    lastSUEPRSTJam = -1;
+    lastSUEAutoPaperOn = -1;
+    lastSUEPaperMatch = -1;
+}
+
+long OposPrinter::ClaimDevice(long timeout, long* result)
+{
+    static const wchar_t* const M = L"Printer.ClaimDevice";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(M, L"+Timeout %d", static_cast<int>(timeout));
+    return runMethod(M, result, 0, 0, false, [&] {
+        if (timeout < 0 && timeout != -1)
+            throw new MOposException(106, "Illegal timeout");
+        claimTimedOut = 0;
+        mutil::MTrace* t = tracer.ptr();
+        if (Claimed) {
+            if (t)
+                t->TraceN(M, L" Already claimed");
+            return;
+        }
+        if (!claimLock || claimLock->Lock(static_cast<unsigned long>(timeout)) != 2) {
+            claimTimedOut = 1;
+            throw new MOposException(112, "Failed with timeout");
+        }
+        if (t)
+            t->TraceN(M, L" Newly claimed");
+        try {
+            device->acquireDevice(0);
+        } catch (...) {
+            claimLock->Unlock();
+            throw;
+        }
+        lineWidthDots = model->dotsPerLine;
+        // In the current unit: MapMode may have been set before the claim.
+        RecLineWidth = mmConvert(model->dotsPerLine, model->dotsToUnitsH);
+        resetLastReported(true);
+        Claimed = 1;
+        eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 0);
+    });
+}
+
+long OposPrinter::ReleaseDevice(long* result)
+{
+    static const wchar_t* const M = L"Printer.ReleaseDevice";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(M, L"+");
+    return runMethod(M, result, 1, 0, false, [&] {
+        if (claimTimedOut)
+            throw new MOposException(106, "claim by other app");
+        eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 1);
+
+        long clearResult = 0;
+        ClearOutput(&clearResult);
+        try {
+            setDeviceEnabled(0);
+        } catch (MException* e) {
+            delete e;
+        } catch (...) {
+        }
+
+        mutil::MTrace* t = tracer.ptr();
+        if (t)
+            t->TraceN(M, L" Stopping async printer class...");
+        asyncThread.Stop(kOutputThreadStopMs);
+
+        if (t)
+            t->TraceN(M, L" Relinquishing device");
+        device->relinquishDevice(0);
+
+        Claimed = 0;
+        claimLock->Unlock();
+        setRC(0);
+    });
+}
+
+void OposPrinter::setDeviceEnabled(int enable)
+{
+    static const wchar_t* const M = L"Printer.setDeviceEnabled";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceA(M, L"+Value %ls (was %ls)", StrTrueFalse(enable), StrTrueFalse(DeviceEnabled));
+    try {
+        validateEntry(1, 0);
+        if ((enable != 0) == (DeviceEnabled != 0)) {
+            // already so
+        } else if (enable) {
+            resetLastReported(false);
+            device->acquireDevice(1);
+            enabling = 1;
+            parallelPort = device->getIO();
+            try {
+                const bool parallel =
+                    parallelPort && mutil::EqualNoCase(parallelPort->getIOType(), L"Parallel");
+                device->initializePrinter(parallel ? 0 : 1);
+                // The printer may have forgotten its code page and spacing.
+                settingsDirty = 1;
+                if (model->use2ST) {
+                    delete kioskCommands;
+                    kioskCommands = new mutil::MByteBuffer();
+                }
+            } catch (...) {
+                try {
+                    device->relinquishDevice(1);
+                } catch (MException* inner) {
+                    delete inner;
+                } catch (...) {
+                }
+                enabling = 0;
+                throw;
+            }
+            if (markFeedEnabled) {
+                mutil::MByteBuffer setup;
+                model->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
+                if (device->write(setup) != 0 && t)
+                    t->TraceA(M, L"*Failed to initialize mark feed");
+            }
+            // Enabled before the enabling mark drops, so that no status
+            // word falls between the two.
+            DeviceEnabled = 1;
+            enabling = 0;
+        } else {
+            validateEntry(3, 0);
+            DeviceEnabled = 0;
+            PowerState = 2000;
+            if (device->model2ST)
+                device->model2ST->imageNumber = -1;
+            device->relinquishDevice(1);
+            if (model->use2ST && kioskCommands) {
+                delete kioskCommands;
+                kioskCommands = nullptr;
+            }
+        }
+    } catch (MException* e) {
+        if (t)
+            t->TraceA(M, L"-%s", e->what());
+        throw;
+    }
+    if (t)
+        t->TraceA(M, L"-");
+}
+
+long OposPrinter::ClearOutput(long* result)
+{
+    static const wchar_t* const M = L"Printer.ClearOutput";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(M, L"+");
+    return runMethod(M, result, 1, 0, false, [&] { clearOutputBody(); });
+}
+
+void OposPrinter::clearOutputBody()
+{
+    static const wchar_t* const M = L"Printer.ClearOutput";
+    {
+        mutil::MMutexLocker queue(queueLock);
+        outputCleared = 1;
+        if (mutil::MTrace* t = tracer.ptr())
+            t->TraceN(M, L" Clearing pending output");
+        checkState();
+        settingsDirty = 1;
+    }
+    // Written only once the queue lock is free.
+    device->clearBufferPending = 1;
+    device->write(mutil::MByteBuffer());
+
+    eventManager.ClearOutputEvents();
+
+    upsideDown = 0;
+    sideways = 0;
+    sidewaysBuffer.Release();
+    inTransaction = 0;
+}
+
+long OposPrinter::COFreezeEvents(int freeze, long* result)
+{
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(L"Printer.COFreezeEvents", L"*%ls", StrTrueFalse(freeze));
+    if (freeze)
+        eventManager.UpdateEventState(MOposEventManager::condCOFrozen, 1);
+    else if (eventManager.GetCOFECount() != 0)
+        eventManager.UpdateEventState(MOposEventManager::condCOFrozen, 0);
+    if (result)
+        *result = 0;
+    return 0;
+}
+
+long OposPrinter::Close(long* result)
+{
+    static const wchar_t* const M = L"Printer.Close";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(M, L"+");
+    // Without a result pointer the close still runs whole: a half-closed
+    // service would stay claimed on a device it no longer holds.
+    try {
+        validateEntry(0, 0);
+        eventManager.Stop();
+        if (Claimed) {
+            long own = 0;
+            ReleaseDevice(result ? result : &own);
+        }
+        CloseTracer();
+        opened = 0;
+    } catch (MException* e) {
+        delete e;
+    } catch (...) {
+    }
+    try {
+        shutdown();
+    } catch (MException* e) {
+        delete e;
+    } catch (...) {
+    }
+    setRC(result, 0);
+    return leaveMethod(M, result);
+}

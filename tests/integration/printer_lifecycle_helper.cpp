@@ -1,0 +1,368 @@
+// Host scenarios of the printer's claim, enable, status events, release and
+// close, through the loaded library against the printer simulator. Each
+// changes process-wide state, so printer_lifecycle_test runs each in a
+// process of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/uposdevice.h"
+
+#include "MPaths.h"
+#include "PrinterSimulator.h"
+#include "RecordingHost.h"
+#include "SimTcpServer.h"
+#include "TempDir.h"
+#include "TestHost.h"
+
+using upostest::HostConfig;
+using upostest::RecordingHost;
+using upostest::TestHost;
+using Ms = std::chrono::milliseconds;
+
+namespace {
+
+const Ms kWait(15000);
+
+std::wstring wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+// A simulated printer on one loopback address; another run of the same
+// test may still hold the address for a moment.
+struct TcpPrinter {
+    explicit TcpPrinter(const std::string& address) : address(address)
+    {
+        for (int i = 0;; ++i) {
+            try {
+                server.reset(new psim::SimTcpServer(sim, address));
+                return;
+            } catch (const std::runtime_error&) {
+                if (i >= 600)
+                    throw;
+                std::this_thread::sleep_for(Ms(250));
+            }
+        }
+    }
+    std::string address;
+    psim::PrinterSimulator sim{psim::Family::Receipt};
+    std::unique_ptr<psim::SimTcpServer> server;
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.loaded()) << host.error();
+        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
+        host.registerPrinterCallbacks(recorder);
+    }
+
+    void TearDown() override
+    {
+        host.release();
+        upostest::removeClaimSemaphores(dir.path());
+        host.resetPaths();
+    }
+
+    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
+    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
+    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
+    long call(const char* name) const { return host.fn<long (*)()>(name)(); }
+    long claim(long timeout) const { return host.fn<long (*)(long)>("CClaimDevice")(timeout); }
+
+    long openWith(HostConfig c) const { return host.open(L"Ptr", c); }
+    HostConfig config(const TcpPrinter& p) const { return upostest::ethernetPrinterConfig(L"OLM-Orvel", wide(p.address)); }
+
+    // Open, power reporting on, claim and enable; the enable's own status
+    // events are awaited and then forgotten.
+    void ready(TcpPrinter& p, HostConfig c)
+    {
+        ASSERT_EQ(host.open(L"Ptr", c), 0);
+        set("CSetPowerNotify", 1);
+        ASSERT_EQ(get("CGetResultCode"), 0);
+        ASSERT_EQ(claim(3000), 0);
+        set("CSetDeviceEnabled", 1);
+        ASSERT_EQ(get("CGetResultCode"), 0);
+        ASSERT_TRUE(recorder.waitFor(3));
+        recorder.clear();
+        p.sim.clearReceived();
+    }
+
+    std::vector<long> statusValues() const
+    {
+        std::vector<long> v;
+        for (const RecordingHost::Call& c : recorder.calls())
+            if (c.kind == RecordingHost::StatusUpdate)
+                v.push_back(c.value);
+        return v;
+    }
+
+    TestHost host;
+    upostest::TempDir dir{"upos-life"};
+    RecordingHost recorder{0};
+};
+
+TEST_F(Lifecycle, EnableInitialisesAndReportsTheFirstStatus)
+{
+    TcpPrinter p("127.0.0.131");
+    ASSERT_EQ(openWith(config(p)), 0);
+    set("CSetPowerNotify", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    // Opening does not reach the printer; the claim does.
+    EXPECT_EQ(p.sim.connectionCount(), 0);
+    ASSERT_EQ(claim(3000), 0);
+    EXPECT_EQ(get("CGetClaimed"), 1);
+    EXPECT_EQ(p.sim.connectionCount(), 1);
+    // A second claim is answered at once.
+    EXPECT_EQ(claim(0), 0);
+
+    const size_t before = p.sim.receivedSize();
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    EXPECT_EQ(get("CGetDeviceEnabled"), 1);
+    size_t at = 0;
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("1B 40"), kWait, before, &at));
+    EXPECT_TRUE(p.sim.waitFor(psim::SimPattern::hex("10 04 01"), kWait, at));
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12, 2001}));
+    EXPECT_EQ(get("CGetPowerState"), 2001);
+    EXPECT_EQ(get("CGetRecLineWidth"), 512);
+    EXPECT_EQ(get("CGetCoverOpen"), 0);
+    EXPECT_EQ(get("CGetRecEmpty"), 0);
+
+    // Enabling again changes nothing.
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    EXPECT_TRUE(recorder.staysAt(3, 500));
+
+    // Disabled: power unknown. Enabled again: the transport stayed open, so
+    // no reset goes out, but the status is reported afresh.
+    set("CSetDeviceEnabled", 0);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    EXPECT_EQ(get("CGetDeviceEnabled"), 0);
+    EXPECT_EQ(get("CGetPowerState"), 2000);
+    set("CSetDeviceEnabled", 0);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    recorder.clear();
+    const size_t again = p.sim.receivedSize();
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12, 2001}));
+    EXPECT_EQ(p.sim.find(psim::SimPattern::hex("1B 40"), again), static_cast<size_t>(-1));
+
+    EXPECT_EQ(call("CClose"), 0);
+    EXPECT_TRUE(p.sim.waitDisconnected(kWait));
+    EXPECT_EQ(get("CGetClaimed"), 0);
+    EXPECT_EQ(get("CGetDeviceEnabled"), 0);
+}
+
+struct StatusStep {
+    const char* what;
+    void (*change)(psim::PrinterSimulator&);
+    std::vector<long> events;
+    long coverOpen, recEmpty, recNearEnd;
+    long powerState;
+    bool reinitialised;
+};
+
+TEST_F(Lifecycle, StatusMessagesBecomeEventsAndProperties)
+{
+    TcpPrinter p("127.0.0.132");
+    ready(p, config(p));
+
+    const StatusStep steps[] = {
+        {"cover open", [](psim::PrinterSimulator& s) { s.setCoverOpen(true); }, {11, 2004}, 1, 0, 0, 2004, false},
+        {"cover open again", [](psim::PrinterSimulator&) {}, {}, 1, 0, 0, 2004, false},
+        {"cover closed", [](psim::PrinterSimulator& s) { s.setCoverOpen(false); }, {12, 2001}, 0, 0, 0, 2001, true},
+        {"near end", [](psim::PrinterSimulator& s) { s.setPaperNearEnd(true); }, {25}, 0, 0, 1, 2001, false},
+        {"paper empty", [](psim::PrinterSimulator& s) { s.setPaperEmpty(true); }, {24, 2004}, 0, 1, 0, 2004, false},
+        {"paper back",
+         [](psim::PrinterSimulator& s) {
+             s.setPaperEmpty(false);
+             s.setPaperNearEnd(false);
+         },
+         {26, 2001}, 0, 0, 0, 2001, true},
+    };
+    for (const StatusStep& step : steps) {
+        recorder.clear();
+        const size_t from = p.sim.receivedSize();
+        step.change(p.sim);
+        p.sim.pushStatus();
+        if (step.events.empty()) {
+            EXPECT_TRUE(recorder.staysAt(0, 1000)) << step.what;
+        } else {
+            ASSERT_TRUE(recorder.waitFor(step.events.size())) << step.what;
+            EXPECT_TRUE(recorder.staysAt(step.events.size(), 300)) << step.what;
+        }
+        EXPECT_EQ(statusValues(), step.events) << step.what;
+        EXPECT_EQ(get("CGetCoverOpen"), step.coverOpen) << step.what;
+        EXPECT_EQ(get("CGetRecEmpty"), step.recEmpty) << step.what;
+        EXPECT_EQ(get("CGetRecNearEnd"), step.recNearEnd) << step.what;
+        EXPECT_EQ(get("CGetPowerState"), step.powerState) << step.what;
+        // Back online: the printer is initialised again (the sequence ends
+        // by switching the automatic status on).
+        const bool reinit = p.sim.waitFor(psim::SimPattern::hex("1D 61"), Ms(step.reinitialised ? 10000 : 300), from);
+        EXPECT_EQ(reinit, step.reinitialised) << step.what;
+    }
+}
+
+TEST_F(Lifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
+{
+    TcpPrinter p("127.0.0.133");
+    ASSERT_EQ(openWith(config(p)), 0);
+    ASSERT_EQ(claim(3000), 0);
+    set("CSetDeviceEnabled", 1);
+    ASSERT_EQ(get("CGetResultCode"), 0);
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_TRUE(recorder.staysAt(2, 500));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12}));
+
+    recorder.clear();
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_TRUE(recorder.staysAt(1, 500));
+    EXPECT_EQ(statusValues(), (std::vector<long>{11}));
+    EXPECT_EQ(get("CGetPowerState"), 2000);
+    EXPECT_EQ(get("CGetCoverOpen"), 1);
+
+    // A disabled service keeps its last values and reports nothing.
+    set("CSetDeviceEnabled", 0);
+    recorder.clear();
+    p.sim.setCoverOpen(false);
+    p.sim.pushStatus();
+    EXPECT_TRUE(recorder.staysAt(0, 1000));
+    set("CSetDeviceEnabled", 1);
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12}));
+}
+
+TEST_F(Lifecycle, SilentPrinterFailsTheEnable)
+{
+    TcpPrinter p("127.0.0.134");
+    ASSERT_EQ(openWith(config(p)), 0);
+    set("CSetPowerNotify", 1);
+    ASSERT_EQ(claim(3000), 0);
+    p.sim.setSilent(true);
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 111);
+    EXPECT_EQ(get("CGetDeviceEnabled"), 0);
+
+    // Answering again, the printer can be enabled.
+    p.sim.setSilent(false);
+    recorder.clear();
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    EXPECT_EQ(get("CGetDeviceEnabled"), 1);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(get("CGetPowerState"), 2001);
+}
+
+TEST_F(Lifecycle, ClaimIsExclusiveAcrossProcesses)
+{
+    TcpPrinter p("127.0.0.135");
+    ASSERT_EQ(openWith(config(p)), 0);
+    ASSERT_EQ(claim(3000), 0);
+
+    const std::string child = upostest::binPath("integration_printer_claimer_helper");
+    upostest::ChildResult r = upostest::runChild(child, {dir.path() + "/", p.address, "held"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+
+    EXPECT_EQ(call("CReleaseDevice"), 0);
+    EXPECT_EQ(get("CGetClaimed"), 0);
+    // Released twice: not claimed.
+    EXPECT_EQ(call("CReleaseDevice"), 103);
+    r = upostest::runChild(child, {dir.path() + "/", p.address, "free"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+
+    // And back in this process.
+    EXPECT_EQ(claim(0), 0);
+    EXPECT_EQ(call("CClose"), 0);
+}
+
+struct Order {
+    const char* what;
+    std::vector<const char*> steps;
+    std::vector<long> results;
+};
+
+TEST_F(Lifecycle, ReleaseAndCloseInEveryOrder)
+{
+    TcpPrinter p("127.0.0.136");
+    const Order orders[] = {
+        {"close while enabled", {"claim", "enable", "CClose"}, {0, 0, 0}},
+        {"close while claimed", {"claim", "CClose"}, {0, 0}},
+        {"release while enabled, then close", {"claim", "enable", "CReleaseDevice", "CClose"}, {0, 0, 0, 0}},
+        {"clear output while disabled", {"claim", "CClearOutput", "CReleaseDevice", "CClose"}, {0, 0, 0, 0}},
+        {"close twice", {"claim", "CClose", "CClose"}, {0, 0, 0}},
+        {"release unclaimed", {"CReleaseDevice", "CClearOutput", "CClose"}, {103, 103, 0}},
+        {"after close", {"CClose", "CReleaseDevice", "CClearOutput", "claim"}, {0, 101, 101, 101}},
+    };
+    for (const Order& o : orders) {
+        ASSERT_EQ(openWith(config(p)), 0) << o.what;
+        for (size_t i = 0; i < o.steps.size(); ++i) {
+            const std::string step = o.steps[i];
+            long got;
+            if (step == "claim") {
+                got = claim(3000);
+            } else if (step == "enable") {
+                set("CSetDeviceEnabled", 1);
+                got = get("CGetResultCode");
+            } else {
+                got = call(step.c_str());
+            }
+            EXPECT_EQ(got, o.results[i]) << o.what << ", step " << step;
+        }
+        EXPECT_EQ(get("CGetClaimed"), 0) << o.what;
+        EXPECT_EQ(get("CGetDeviceEnabled"), 0) << o.what;
+        EXPECT_TRUE(p.sim.waitDisconnected(kWait)) << o.what;
+        host.release();
+    }
+
+    // Release without close: the object still leaves the printer.
+    ASSERT_EQ(openWith(config(p)), 0);
+    ASSERT_EQ(claim(3000), 0);
+    set("CSetDeviceEnabled", 1);
+    host.release();
+    EXPECT_TRUE(p.sim.waitDisconnected(kWait));
+}
+
+TEST_F(Lifecycle, ClearOutputSendsTheClearCommand)
+{
+    TcpPrinter p("127.0.0.137");
+    ready(p, config(p));
+    EXPECT_EQ(call("CClearOutput"), 0);
+    EXPECT_TRUE(p.sim.waitFor(psim::SimPattern::hex("10 05 02"), kWait));
+    EXPECT_EQ(get("CGetState"), 2);
+    EXPECT_EQ(call("CClose"), 0);
+}
+
+TEST_F(Lifecycle, MarkFeedSetUpAtEnable)
+{
+    TcpPrinter p("127.0.0.138");
+    HostConfig c = config(p);
+    c.set(L"MarkFeed", L"True");
+    ASSERT_EQ(host.open(L"Ptr", c), 0);
+    EXPECT_EQ(get("CGetCapRecMarkFeed"), 2);
+    ASSERT_EQ(claim(3000), 0);
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    EXPECT_TRUE(p.sim.waitFor(psim::SimPattern::hex("1B 63 30 99"), kWait));
+    EXPECT_EQ(call("CClose"), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
