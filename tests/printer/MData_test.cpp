@@ -119,7 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StampUnsupported", "ab" + ESC + "sLcd\n", "61 62 63 64 0A"},
         Row{"NegatedNonAttribute", ESC + "!P", "1D 56 00"},
         Row{"FullThreeColumns", ESC + "rA" + std::string(21, 'r') + ESC + "cA" + std::string(21, 'c') + "\n",
-            cat({times(21, "63"), times(21, "72"), "0A"})}),
+            cat({times(21, "63"), times(21, "72"), "0A"})},
+        Row{"ThreeColumnsFillTheLine",
+            std::string(10, 'a') + ESC + "cA" + std::string(10, 'c') + ESC + "rA" + std::string(20, 'r') + "\n",
+            cat({times(10, "61"), "20", times(10, "63"), "20", times(20, "72"), "0A"})},
+        Row{"ThreeColumnsWithoutSeparators",
+            ESC + "rA" + std::string(10, 'r') + ESC + "cA" + std::string(20, 'c') + ESC + "lA" + std::string(12, 'l') +
+                "\n",
+            cat({times(12, "6C"), "20", times(20, "63"), times(10, "72"), "0A"})}),
     [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 struct StrictRow {
