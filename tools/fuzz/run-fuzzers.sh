@@ -17,6 +17,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$root/build/fuzz"
 
+# A clang without its sanitizer runtimes fails late and obscurely; say so first.
+probe="$(mktemp -d)"
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
+if ! clang++ -fsanitize=fuzzer,address "$probe/p.cpp" -o "$probe/p" 2>"$probe/err"; then
+  cat "$probe/err" >&2
+  echo "clang++ cannot build a fuzzer here (Debian: clang and libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DUPOS_SANITIZE=asan -DUPOS_FUZZ=ON -DUPOS_BUILD_TESTS=OFF -DUPOS_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzzers -j "${UPOS_JOBS:-8}"
@@ -25,8 +35,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=()
-shopt -s nullglob
-exes=("$build"/bin/fuzz_*)
+exes=()
+while read -r t; do
+  if [ -n "$t" ]; then exes+=("$build/bin/$t"); fi
+done < "$build/fuzzers.txt"
 if [ "${#exes[@]}" -eq 0 ]; then
   echo "no fuzz targets were built" >&2
   exit 1
