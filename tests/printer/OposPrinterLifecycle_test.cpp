@@ -1,0 +1,114 @@
+// The printer service driven directly where the exported functions cannot
+// reach: a close without a result pointer, a claim whose printer is not
+// there, status words before any enable, the Idle state check.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "MDevice.h"
+#include "MPaths.h"
+#include "ModelInfo.h"
+#include "OposPrinter.h"
+#include "PrinterTestConfig.h"
+#include "TempDir.h"
+
+namespace {
+
+class PrinterService : public ::testing::Test {
+protected:
+    void SetUp() override { mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/"); }
+    void TearDown() override
+    {
+        printer.reset();
+        upostest::removeClaimSemaphores(dir.path());
+        mutil::MPaths::reset();
+    }
+
+    // Opens on an address where nothing listens: the open does not reach
+    // the printer, a claim does.
+    void open(const wchar_t* address)
+    {
+        upostest::HostConfig c = upostest::receiptConfig(L"OLM-Orvel", address);
+        std::wstring name = L"Life";
+        wchar_t cls[] = L"POSPrinter";
+        long r = -1;
+        printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
+        ASSERT_EQ(r, 0);
+    }
+
+    upostest::TempDir dir{"upos-ptr-life"};
+    __EventStruct events{nullptr, nullptr, nullptr};
+    std::unique_ptr<OposPrinter> printer{new OposPrinter()};
+};
+
+TEST_F(PrinterService, CloseWithoutResultPointerClosesWhole)
+{
+    open(L"127.0.0.226");
+    ASSERT_NE(printer->device, nullptr);
+    EXPECT_EQ(printer->Close(nullptr), 0);
+    EXPECT_EQ(printer->opened.load(), 0);
+    EXPECT_EQ(printer->device, nullptr);
+    EXPECT_EQ(printer->ResultCode.load(), 0);
+    // Closed for good: the logical name can be opened again.
+    open(L"127.0.0.226");
+    long r = -1;
+    EXPECT_EQ(printer->Close(&r), 0);
+    EXPECT_EQ(r, 0);
+    // Closing a closed service reports 0 as well.
+    r = -1;
+    printer->Close(&r);
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(PrinterService, ClaimOfAnAbsentPrinterLeavesTheLockFree)
+{
+    open(L"127.0.0.227");
+    long r = -1;
+    printer->ClaimDevice(-2, &r);
+    EXPECT_EQ(r, 106);
+    EXPECT_EQ(printer->claimTimedOut, 0);
+
+    r = -1;
+    printer->ClaimDevice(1000, &r);
+    EXPECT_NE(r, 0);
+    EXPECT_NE(r, 112);
+    EXPECT_EQ(printer->Claimed.load(), 0);
+    EXPECT_EQ(printer->isClaimable(), 1);
+    r = -1;
+    printer->ReleaseDevice(&r);
+    EXPECT_EQ(r, 103);
+}
+
+TEST_F(PrinterService, StatusBeforeEnableIsNotTakenIn)
+{
+    open(L"127.0.0.228");
+    for (int powerNotify : {0, 1}) {
+        printer->PowerNotify = powerNotify;
+        int status = STS_COVER_OPEN | STS_PAPER_EMPTY;
+        int last = 0;
+        EXPECT_EQ(printer->processPrintStatus(status, last), powerNotify ? 0 : 1);
+        EXPECT_EQ(printer->CoverOpen.load(), 0);
+        EXPECT_EQ(printer->RecEmpty.load(), 0);
+        EXPECT_EQ(printer->eventManager.GetQueueLength(), 0);
+    }
+}
+
+TEST_F(PrinterService, IdleEventIsQueuedOncePerArming)
+{
+    open(L"127.0.0.229");
+    printer->checkState();
+    EXPECT_EQ(printer->State.load(), 2);
+    EXPECT_EQ(printer->eventManager.GetQueueLength(), 0);
+
+    printer->FlagWhenIdle = 1;
+    printer->idleArmed = 1;
+    printer->checkState();
+    printer->checkState();
+    // Unclaimed, so the event waits in the queue.
+    EXPECT_EQ(printer->eventManager.GetQueueLength(), 1);
+    EXPECT_EQ(printer->FlagWhenIdle.load(), 0);
+    EXPECT_EQ(printer->idleArmed.load(), 0);
+}
+
+} // namespace
