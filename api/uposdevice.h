@@ -290,3 +290,12 @@ UPOS_EXPORT char* CGetPageModeArea();
 UPOS_EXPORT char* CGetPageModePrintArea();
 // Not settable: ResultCode 106.
 UPOS_EXPORT long CSetPageModePrintArea(wchar_t* text);
+
+// ---------------------------------------------------------------------------
+// Printing. station 2 (receipt); data is wide text of length characters
+// (after BinaryConversion decoding) with UnifiedPOS escape sequences.
+// With AsyncMode 1 PrintNormal queues the output and returns 0; the
+// outcome arrives through the output-complete and error callbacks.
+UPOS_EXPORT long CPrintNormal(long station, wchar_t* data, long length);
+// Printed at once, also while asynchronous output is pending.
+UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length);

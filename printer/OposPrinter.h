@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <list>
 #include <string>
 
 #include "_XmlMap.h"
@@ -370,4 +371,62 @@ public:
     static const int StoredBitmapCount = 20;
     // Bitmap numbers 1 to 20.
     mutil::MClassRef<MPrinterBitmap> storedBitmaps[StoredBitmapCount];
+
+    // Print requests, synchronous and asynchronous output.
+public:
+    long PrintNormal(long station, wchar_t* data, long length, long* result);
+    long PrintImmediate(long station, wchar_t* data, long length, long* result);
+    // mode 1 asynchronous, 0 synchronous, -1 immediate. Synchronous and
+    // immediate failures are thrown (mutil::MOposException*).
+    void printOrEnqueue(int mode, PrintData* record);
+    unsigned long AsyncPrinterThread(void*);
+
+    // The write steps return a new exception (the caller owns it) or null.
+    void doPrintData(int mode, PrintData* request);
+    mutil::MOposException* writeAfterStateCheck(const mutil::MByteBuffer* bytes);
+    mutil::MOposException* writeAfterStateAndBufferCheck(const mutil::MByteBuffer* bytes);
+    mutil::MOposException* bufferedStatus(int timeoutMs);
+    mutil::MOposException* printStateException();
+    mutil::MOposException* newPrintStateException();
+    int checkPrinterSettings();
+    // Throws 114/207 for a bitmap without print rows.
+    mutil::MOposException* doPrintBitmap(MPrinterBitmap* bitmap);
+    mutil::MOposException* doPrintFlashBitmap(MPrinterBitmap* bitmap);
+    // Drops what a printed request holds; shared settings stay intact.
+    void releasePrintedData(PrintData* request);
+    // Empties both request queues; caller holds queueLock.
+    void clearOutputQueues();
+
+    static const int OutstandingByteLimit = 3072;
+    static const int BufferedStatusWaitMs = 20000;
+
+    std::list<mutil::MClassRef<PrintData>> AsyncQ;
+    std::list<mutil::MClassRef<PrintData>> AsyncQInProg;
+    mutil::MClassRef<PrintData> transactionData;
+
+private:
+    // One request of the queue printed and reported; false when none waits.
+    bool printNextRequest();
+    // Reports a failed request and carries out the host's answer.
+    void handleOutputError(PrintData* request, const mutil::MOposException& error);
+    // One output-complete event per request, however often it is retried.
+    void postOutputComplete(PrintData* request);
+    // Under queueLock: the output ID whose completion was posted last.
+    int lastCompletedOutputID = 0;
+    // Under queueLock: a ClearOutput since the last look empties both
+    // queues and drops the request being printed.
+    void consumeClear();
+    bool inFlight = false;
+    bool inFlightCleared = false;
+    // checkState that also counts the requests of the queues as pending.
+    void checkOutputState();
+
+    // Stops the output thread before the queues above go (it is declared
+    // last, so it is destroyed first).
+    struct AsyncStopper {
+        explicit AsyncStopper(OposPrinter* p) : printer(p) {}
+        ~AsyncStopper();
+        OposPrinter* printer;
+    };
+    AsyncStopper asyncStopper{this};
 };

@@ -1,0 +1,385 @@
+// Writing one parsed request to the printer, with the flow control around
+// every write: the remembered printer state, the outstanding-byte limit and
+// the buffered-status acknowledgement.
+#include "OposPrinter.h"
+
+#include "DevCond.h"
+#include "MDevice.h"
+#include "MIO.h"
+#include "MMutexLocker.h"
+#include "MTimer.h"
+#include "MTrace.h"
+#include "ModelInfo.h"
+#include "PBIData.h"
+#include "StrTrueFalse.h"
+
+using mutil::MByteBuffer;
+using mutil::MBufClassRef;
+using mutil::MClassRef;
+using mutil::MOposException;
+
+namespace {
+
+const int kStatusWriteTimeoutMs = 10000;
+const int kReplyReadMs = 333;
+const unsigned long kForever = static_cast<unsigned long>(-1);
+
+// The state checks' kiosk values while the condition holds.
+const int kJamPaperError = 100024;
+const int kVoltageInvalid = 100025;
+const int kPaperStationJam = 100026;
+const int kPRSTJam = 100027;
+const int kAutoPaperOn = 100028;
+
+// Traces the failure (or its absence) at the end of a write step.
+void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
+{
+    if (!t)
+        return;
+    if (e)
+        t->TraceF(method, L"-%s", e->what());
+    else
+        t->TraceF(method, L"-");
+}
+
+} // namespace
+
+MOposException* OposPrinter::printStateException()
+{
+    static const wchar_t* const M = L"Printer.printStateException";
+    mutil::MTrace* t = tracer.ptr();
+    int rc = 0;
+    int ext = 0;
+    const wchar_t* word = nullptr;
+
+    const int extended = extendedErrorCode;
+    const int offline = lastOffline;
+    const DevCond* cond = device ? device->getDevCond() : nullptr;
+    if (extended != 0) {
+        word = L"FAILURE";
+        rc = 111;
+        ext = extended;
+    } else if (CoverOpen != 0) {
+        word = L"COVER_OPEN";
+        rc = 114;
+        ext = 201;
+    } else if (RecEmpty != 0) {
+        word = L"REC_EMPTY";
+        rc = 114;
+        ext = 203;
+    } else if (offline != 0) {
+        if (t)
+            t->TraceF(M, L"NOHARDWARE lastOffline %d", offline);
+        rc = 107;
+    } else if (cond && cond->Equals(DevCond::Busy)) {
+        word = L"OFFLINE";
+        rc = 108;
+    } else if (sueJamPaperError == kJamPaperError) {
+        word = L"EPTR_JAM_PAPER_ERROR";
+        rc = 114;
+        ext = kJamPaperError;
+    } else if (sueVoltageInvalid == kVoltageInvalid) {
+        // A voltage warning lets the print through, whatever else the
+        // kiosk reports.
+    } else if (suePaperStationJam == kPaperStationJam) {
+        word = L"EPTR_PAPER_STATION_JAM";
+        rc = 114;
+        ext = kPaperStationJam;
+    } else if (suePRSTJam == kPRSTJam) {
+        word = L"EPTR_PRST_JAM";
+        rc = 114;
+        ext = kPRSTJam;
+    } else if (sueAutoPaperOn == kAutoPaperOn) {
+        word = L"EPTR_AUTO_PAPER_ON_ERROR";
+        rc = 114;
+        ext = kAutoPaperOn;
+    }
+
+    if (rc == 0) {
+        if (t)
+            t->TraceF(M, L"SUCCESS");
+        return nullptr;
+    }
+    if (t) {
+        if (word)
+            t->TraceF(M, L"%ls", word);
+        t->TraceF(M, L"Exception");
+    }
+    return new MOposException(rc, ext);
+}
+
+MOposException* OposPrinter::newPrintStateException()
+{
+    if (device)
+        device->doRTS();
+    return printStateException();
+}
+
+MOposException* OposPrinter::bufferedStatus(int timeoutMs)
+{
+    static const wchar_t* const M = L"Printer.bufferedStatus";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceF(M, L"+Timeout %d", timeoutMs);
+
+    // No other write, poll or status request may reach the printer between
+    // the request and its reply.
+    mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
+
+    MOposException* failure = printStateException();
+    if (!model || model->asyncBlockSize <= 0) {
+        traceResult(t, M, failure);
+        return failure;
+    }
+    if (!failure) {
+        MByteBuffer request;
+        model->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
+        mutil::MTimer timer;
+        timer.Start();
+        MByteBuffer reply;
+        int rc = device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
+        if (rc != -2) {
+            while (MIO::isError(rc) && timer.ElapsedTime() < static_cast<unsigned long>(timeoutMs)) {
+                failure = printStateException();
+                if (failure)
+                    break;
+                reply.clear();
+                rc = device->read(reply, 1, kReplyReadMs);
+            }
+        }
+        if (!failure) {
+            if (MIO::isError(rc)) {
+                failure = newPrintStateException();
+                if (!failure)
+                    failure = new MOposException(111, 0, "No status response (unknown cause)");
+            } else {
+                unackedBytes = 0;
+            }
+        }
+    }
+    traceResult(t, M, failure);
+    return failure;
+}
+
+MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
+{
+    static const wchar_t* const M = L"Printer.writeAfterStateCheck";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceF(M, L"+");
+    MOposException* failure = printStateException();
+    if (!failure && bytes && device->write(*bytes) != 0) {
+        if (t)
+            t->TraceF(M, L"oe is NULL and failed write to device");
+        failure = new MOposException(111, 0, "Failed write to device");
+    }
+    if (t)
+        t->TraceF(M, L"Normal Return");
+    return failure;
+}
+
+MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* bytes)
+{
+    static const wchar_t* const M = L"Printer.writeAfterStateAndBufferCheck";
+    const int length = bytes ? bytes->length() : 0;
+    MOposException* failure = printStateException();
+    if (!failure && unackedBytes + length > OutstandingByteLimit) {
+        if (mutil::MTrace* t = tracer.ptr())
+            t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", unackedBytes.load(), length);
+        failure = bufferedStatus(BufferedStatusWaitMs);
+    }
+    if (!failure && bytes && device->write(*bytes) != 0)
+        failure = new MOposException(111, 0, "Failed write to device");
+    if (!failure)
+        unackedBytes += length;
+    return failure;
+}
+
+int OposPrinter::checkPrinterSettings()
+{
+    if (!settingsDirty.exchange(0))
+        return 0;
+    int fontB = 0;
+    // A new buffer: requests still holding the old one keep its bytes.
+    settings = model->getPrinterSettings(CharacterSet, internationalCharSet, fontLineChars, lineSpacingDots,
+                                         upsideDown, sideways, fontB);
+    basePrintMode = fontB;
+    return 1;
+}
+
+void OposPrinter::doPrintData(int mode, PrintData* request)
+{
+    static const wchar_t* const M = L"Printer.doPrintData";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceF(M, L"+Async %ls, Data Count %d", StrTrueFalse(mode == 1), static_cast<int>(request->data.size()));
+    request->error.Release();
+
+    // Stores a write step's result in the request; true when it failed.
+    auto failed = [request](MOposException* e) {
+        if (!e)
+            return false;
+        request->error = e; // the handle owns it now
+        return true;
+    };
+
+    int pending = request->settingsChanged;
+    size_t nextBitmap = 0;
+    for (size_t i = 0; i < request->data.size() && request->error.NotSet(); ++i) {
+        MByteBuffer* buffer = request->data[i].ptr();
+        if (!buffer)
+            continue;
+        if (PrintData::isPlaceholder(*buffer)) {
+            if (nextBitmap >= request->bitmaps.size()) {
+                if (t)
+                    t->TraceF(M, L" No bitmap left for placeholder; skipped");
+                continue;
+            }
+            MPrinterBitmap* bitmap = request->bitmaps[nextBitmap++].ptr();
+            if (t)
+                t->TraceF(M, L" Writing bitmap %d", buffer->get(PrintData::PDABitmapNumber));
+            if (bitmap) {
+                if (bitmap->FlashNumber >= 0)
+                    failed(doPrintFlashBitmap(bitmap));
+                else
+                    failed(doPrintBitmap(bitmap));
+            }
+            pending = 1;
+            continue;
+        }
+        if (pending) {
+            if (request->settings.IsSet()) {
+                if (t)
+                    t->TraceF(M, L" Writing printer settings one");
+                if (failed(writeAfterStateCheck(request->settings.ptr())))
+                    break;
+            }
+            pending = 0;
+        }
+        if (t)
+            t->TraceF(M, L" Writing print data (%d bytes)", buffer->length());
+        failed(writeAfterStateAndBufferCheck(buffer));
+    }
+
+    if (request->error.NotSet() && pending && request->settings.IsSet()) {
+        if (t)
+            t->TraceF(M, L" Writing printer settings two");
+        failed(writeAfterStateCheck(request->settings.ptr()));
+    }
+
+    if (request->error.NotSet() && mode != 1 && (FastSynch == 0 || mode == -1)) {
+        if (t)
+            t->TraceF(M, L" Getting buffered status - end of sync print");
+        failed(bufferedStatus(BufferedStatusWaitMs));
+    }
+    traceResult(t, M, request->error.ptr());
+}
+
+MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
+{
+    static const wchar_t* const M = L"Printer.doPrintBitmap";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceF(M, L"+");
+    if (bitmap->PrintRows.empty()) {
+        if (t)
+            t->TraceF(M, L"bitmap is pure white image");
+        throw new MOposException(114, 207, "bitmap is pure white image");
+    }
+    const PBIData* family = bitmap->Family;
+    const int mode = family ? family->mode : 0;
+    const MByteBuffer* first = bitmap->PrintRows.front().ptr();
+    int size = first ? first->length() - 5 : 0;
+    if (size < 0)
+        size = 0;
+
+    MOposException* failure = nullptr;
+    // The feed that brings a bitmap line up to the line spacing.
+    auto addSpacingFeed = [this](MByteBuffer& out) {
+        if (lineSpacingDots != lineHeightDots)
+            model->addPrintData(&out, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
+    };
+
+    if (family && (family->type & PBIData::TYPE_COLUMN)) {
+        MBufClassRef<MByteBuffer> output;
+        for (const MBufClassRef<MByteBuffer>& rowRef : bitmap->PrintRows) {
+            const MByteBuffer* row = rowRef.ptr();
+            if (!row || row->length() <= 5)
+                continue;
+            const int rowSize = row->length() - 5;
+            const int rows = row->get(4);
+            const int required = family->lineFn(output, mode, bitmap->BitsWide, rows);
+            if (required != rowSize) {
+                failure = new MOposException(
+                    104, 0, "*Internal error: Bitmap's line data size (%d) mismatch with required (%d)", rowSize,
+                    required);
+                break;
+            }
+            output->append(row->getConstBuffer(), 5, rowSize);
+            family->printFn(output, mode, bitmap->BitsWide, rows);
+        }
+        if (!failure && output.IsSet())
+            failure = writeAfterStateAndBufferCheck(output.ptr());
+        if (!failure && lineSpacingDots != lineHeightDots) {
+            MByteBuffer feed;
+            addSpacingFeed(feed);
+            failure = writeAfterStateCheck(&feed);
+        }
+    } else if (family && (family->type & PBIData::TYPE_DOWNLOADED)) {
+        if (lastBitmapCookie != bitmap->Cookie) {
+            lastBitmapCookie = -1;
+            MBufClassRef<MByteBuffer> output;
+            const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
+            if (required != size) {
+                failure = new MOposException(
+                    104, 0, "*Internal error: Bitmap's data size (%d) mismatch with required (%d)", size, required);
+            } else {
+                output->append(first->getConstBuffer(), 5, size);
+                failure = writeAfterStateAndBufferCheck(output.ptr());
+                if (!failure) {
+                    lastBitmapCookie = bitmap->Cookie;
+                    if (t)
+                        t->TraceF(M, L"*Download of bitmap succeeded (cookie %ld)", static_cast<long>(bitmap->Cookie));
+                } else if (t) {
+                    t->TraceF(M, L"*Download of bitmap failed (cookie %ld)", static_cast<long>(bitmap->Cookie));
+                }
+            }
+        }
+        if (!failure) {
+            MBufClassRef<MByteBuffer> output;
+            family->printFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
+            if (output.NotSet())
+                output = new MByteBuffer();
+            addSpacingFeed(output.ref());
+            failure = writeAfterStateCheck(output.ptr());
+        }
+    } else if (family && (family->type & PBIData::TYPE_RASTER)) {
+        MBufClassRef<MByteBuffer> output;
+        const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
+        if (required != size) {
+            failure = new MOposException(
+                104, 0, "*Internal error: Bitmap's data size (%d) mismatch with required (%d)", size, required);
+        } else {
+            output->append(first->getConstBuffer(), 5, size);
+            failure = writeAfterStateAndBufferCheck(output.ptr());
+        }
+    }
+    traceResult(t, M, failure);
+    return failure;
+}
+
+MOposException* OposPrinter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
+{
+    static const wchar_t* const M = L"Printer.doPrintFlashBitmap";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceF(M, L"+Bitmap #%d; Mode %d", bitmap->FlashNumber, bitmap->FlashMode);
+    int pair[2] = {bitmap->FlashNumber, bitmap->FlashMode};
+    MByteBuffer command;
+    model->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
+    MOposException* failure = writeAfterStateCheck(&command);
+    if (!failure)
+        failure = bufferedStatus(BufferedStatusWaitMs);
+    traceResult(t, M, failure);
+    return failure;
+}

@@ -1,0 +1,578 @@
+// Printing as a host does it: the library loaded with dlopen, the printer
+// simulator on loopback TCP. Synchronous bytes and their flow control, the
+// state checks before a write, and asynchronous output with its events,
+// errors and the host's clear or retry answer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MPaths.h"
+#include "PrinterSimulator.h"
+#include "RecordingHost.h"
+#include "SimTcpServer.h"
+#include "TempDir.h"
+#include "TestHost.h"
+
+using psim::Bytes;
+using psim::SimPattern;
+using upostest::HostConfig;
+using upostest::RecordingHost;
+using upostest::TestHost;
+using Ms = std::chrono::milliseconds;
+
+namespace {
+
+const Ms kWait(20000);
+const size_t kNone = static_cast<size_t>(-1);
+
+std::wstring wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+Bytes hex(const std::string& text)
+{
+    return psim::hexBytes(text);
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes ascii(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// The poller's real-time status requests come at any moment; they are not
+// part of what a print sends.
+Bytes withoutPolls(const Bytes& in)
+{
+    Bytes out;
+    for (size_t i = 0; i < in.size();) {
+        if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
+            i += 3;
+            continue;
+        }
+        out.push_back(in[i++]);
+    }
+    return out;
+}
+
+size_t countOf(const Bytes& in, const Bytes& what)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + what.size() <= in.size(); ++i)
+        if (std::equal(what.begin(), what.end(), in.begin() + i))
+            ++n;
+    return n;
+}
+
+size_t findIn(const Bytes& in, const Bytes& what, size_t from = 0)
+{
+    for (size_t i = from; i + what.size() <= in.size(); ++i)
+        if (std::equal(what.begin(), what.end(), in.begin() + i))
+            return i;
+    return kNone;
+}
+
+// Base print mode of a receipt model in font A, and the settings of the
+// standard configuration (code page 437, 42 characters, 30 dots spacing).
+const Bytes kBase = psim::hexBytes("1B 21 00 1D 42 00 1B 72 00");
+const Bytes kSettings =
+    psim::hexBytes("1B 3D 01 1B 4A 00 1B 61 00 1B 74 00 1B 21 00 1D 42 00 1B 72 00 1B 7B 00 1B 33 1E");
+const Bytes kAck = psim::hexBytes("1D 72 01");
+const Bytes kClear = psim::hexBytes("10 05 02");
+
+// A simulated printer on one loopback address; another run of the same
+// test may still hold the address for a moment.
+struct TcpPrinter {
+    explicit TcpPrinter(const std::string& address) : address(address)
+    {
+        for (int i = 0;; ++i) {
+            try {
+                server.reset(new psim::SimTcpServer(sim, address));
+                return;
+            } catch (const std::runtime_error&) {
+                if (i >= 600)
+                    throw;
+                std::this_thread::sleep_for(Ms(250));
+            }
+        }
+    }
+    std::string address;
+    psim::PrinterSimulator sim{psim::Family::Receipt};
+    std::unique_ptr<psim::SimTcpServer> server;
+};
+
+class PrinterOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.loaded()) << host.error();
+        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
+        host.registerPrinterCallbacks(recorder);
+    }
+
+    void TearDown() override
+    {
+        host.release();
+        upostest::removeClaimSemaphores(dir.path());
+        host.resetPaths();
+    }
+
+    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
+    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
+    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
+    long call(const char* name) const { return host.fn<long (*)()>(name)(); }
+
+    long print(const std::wstring& data, long station = 2) const
+    {
+        std::wstring copy = data;
+        return host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal")(station, &copy[0],
+                                                                         static_cast<long>(copy.size()));
+    }
+    long printImmediate(const std::wstring& data) const
+    {
+        std::wstring copy = data;
+        return host.fn<long (*)(long, wchar_t*, long)>("CPrintImmediate")(2, &copy[0],
+                                                                            static_cast<long>(copy.size()));
+    }
+
+    HostConfig config(const TcpPrinter& p) const
+    {
+        return upostest::ethernetPrinterConfig(L"OLM-Orvel", wide(p.address));
+    }
+
+    // Open, power reporting on, claim and enable; the enable's own status
+    // events are awaited and then forgotten.
+    void ready(TcpPrinter& p, HostConfig c)
+    {
+        ASSERT_EQ(host.open(L"Ptr", c), 0);
+        set("CSetPowerNotify", 1);
+        ASSERT_EQ(host.fn<long (*)(long)>("CClaimDevice")(3000), 0);
+        set("CSetDeviceEnabled", 1);
+        ASSERT_EQ(get("CGetResultCode"), 0);
+        ASSERT_TRUE(recorder.waitFor(3));
+        recorder.clear();
+        p.sim.clearReceived();
+    }
+
+    // What the printer received since from, without the status polls.
+    Bytes receivedSince(const TcpPrinter& p, size_t from) const { return withoutPolls(p.sim.received(from)); }
+
+    std::vector<long> values(RecordingHost::Kind kind) const
+    {
+        std::vector<long> v;
+        for (const RecordingHost::Call& c : recorder.calls())
+            if (c.kind == kind)
+                v.push_back(c.value);
+        return v;
+    }
+
+    // Waits until the host saw a status update with this value.
+    bool waitStatus(long value)
+    {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end) {
+            for (long v : values(RecordingHost::StatusUpdate))
+                if (v == value)
+                    return true;
+            std::this_thread::sleep_for(Ms(10));
+        }
+        return false;
+    }
+
+    TestHost host;
+    upostest::TempDir dir{"upos-out"};
+    RecordingHost recorder{0};
+};
+
+struct BytesCase {
+    const wchar_t* data;
+    Bytes expected; // after the base print mode that starts every print
+};
+
+TEST_F(PrinterOutput, SynchronousPrintsSendTheirBytesInOrder)
+{
+    TcpPrinter p("127.0.0.251");
+    ready(p, config(p));
+
+    // The first print carries the settings; they go once per rebuild.
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"abc\n"), 0);
+    ASSERT_TRUE(p.sim.waitForSize(from + 40, kWait));
+    EXPECT_EQ(receivedSince(p, from), cat({kSettings, kBase, ascii("abc\n")}));
+
+    const std::wstring esc(1, L'\x1b');
+    const BytesCase cases[] = {
+        {L"abc\n", ascii("abc\n")},
+        {L"\x1b|bCab\n", cat({hex("1B 21 08 1D 42 00"), ascii("ab\n"), kBase})},
+        {L"\x1b|uCab\n", cat({hex("1B 21 80 1B 2D 02 1D 42 00"), ascii("ab\n"), kBase})},
+        {L"\x1b|4Ca\n", cat({hex("1B 21 30 1D 42 00"), ascii("a\n"), kBase})},
+        {L"\x1b|cAabc\n", cat({Bytes(19, 0x20), ascii("abc\n")})},
+        {L"\x1b|3lF", hex("1B 64 03")},
+        {L"\x1b|P", hex("1D 56 00")},
+        {L"\x1b|50P", hex("1D 56 01")},
+    };
+    for (const BytesCase& c : cases) {
+        from = p.sim.receivedSize();
+        const Bytes expected = cat({kBase, c.expected});
+        ASSERT_EQ(print(c.data), 0) << "data " << testing::PrintToString(std::wstring(c.data));
+        ASSERT_TRUE(p.sim.waitForSize(from + expected.size(), kWait));
+        // A moment for anything that should not be there.
+        std::this_thread::sleep_for(Ms(100));
+        EXPECT_EQ(receivedSince(p, from), expected) << testing::PrintToString(std::wstring(c.data));
+    }
+
+    // A barcode goes out as the model's barcode commands, centred and back
+    // to left alignment after it.
+    from = p.sim.receivedSize();
+    const std::string block = "s104h50w200a-2t-13d4901234567894e";
+    std::wstring barcode = esc + L"|" + wide(std::to_string(block.size() + 1000).substr(1)) + L"R" + wide(block);
+    ASSERT_EQ(print(barcode), 0);
+    ASSERT_TRUE(p.sim.waitFor(hex("1B 61 00"), kWait, from + kBase.size() + 3));
+    const Bytes got = receivedSince(p, from);
+    EXPECT_EQ(findIn(got, hex("1B 61 01")), kBase.size());
+    EXPECT_NE(findIn(got, hex("1D 68 32")), kNone);
+    EXPECT_NE(findIn(got, hex("1D 6B")), kNone);
+    EXPECT_NE(findIn(got, ascii("490123456789")), kNone);
+}
+
+TEST_F(PrinterOutput, SettingsGoOutAgainAfterTheyChanged)
+{
+    TcpPrinter p("127.0.0.252");
+    ready(p, config(p));
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(ascii("a\n"), kWait));
+
+    // A changed line spacing rebuilds the settings for the next print only.
+    set("CSetRecLineSpacing", 40);
+    ASSERT_EQ(get("CGetResultCode"), 0);
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"b\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(ascii("b\n"), kWait, from));
+    Bytes got = receivedSince(p, from);
+    EXPECT_EQ(findIn(got, hex("1B 3D 01 1B 4A 00")), 0u);
+    EXPECT_NE(findIn(got, hex("1B 33 28")), kNone);
+
+    from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"c\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(ascii("c\n"), kWait, from));
+    EXPECT_EQ(receivedSince(p, from), cat({kBase, ascii("c\n")}));
+}
+
+struct StateCase {
+    const char* what;
+    void (*bad)(psim::PrinterSimulator&);
+    void (*good)(psim::PrinterSimulator&);
+    long event;
+    long resultCode;
+    long extended;
+};
+
+TEST_F(PrinterOutput, BadPrinterStateFailsASynchronousPrintWithNothingWritten)
+{
+    TcpPrinter p("127.0.0.253");
+    ready(p, config(p));
+    p.sim.setStatusOnChange(false);
+
+    const StateCase cases[] = {
+        {"cover open", [](psim::PrinterSimulator& s) { s.setCoverOpen(true); },
+         [](psim::PrinterSimulator& s) { s.setCoverOpen(false); }, 11, 114, 201},
+        {"paper empty", [](psim::PrinterSimulator& s) { s.setPaperEmpty(true); },
+         [](psim::PrinterSimulator& s) { s.setPaperEmpty(false); }, 24, 114, 203},
+    };
+    for (const StateCase& c : cases) {
+        recorder.clear();
+        c.bad(p.sim);
+        p.sim.pushStatus();
+        ASSERT_TRUE(waitStatus(c.event)) << c.what;
+        size_t from = p.sim.receivedSize();
+        EXPECT_EQ(print(L"x\n"), c.resultCode) << c.what;
+        EXPECT_EQ(get("CGetResultCodeExtended"), c.extended) << c.what;
+        EXPECT_EQ(printImmediate(L"y\n"), c.resultCode) << c.what;
+        std::this_thread::sleep_for(Ms(200));
+        EXPECT_EQ(receivedSince(p, from), Bytes()) << c.what;
+
+        // Back in order, the next print goes through.
+        recorder.clear();
+        c.good(p.sim);
+        p.sim.pushStatus();
+        ASSERT_TRUE(waitStatus(2001)) << c.what;
+        from = p.sim.receivedSize();
+        EXPECT_EQ(print(L"z\n"), 0) << c.what;
+        EXPECT_TRUE(p.sim.waitFor(ascii("z\n"), kWait, from)) << c.what;
+        EXPECT_EQ(p.sim.find(ascii("x\n"), from), kNone) << c.what;
+    }
+}
+
+TEST_F(PrinterOutput, OutstandingBytesAreAcknowledgedBeforeTheLimitIsPassed)
+{
+    TcpPrinter p("127.0.0.254");
+    ready(p, config(p));
+    // Settings first, so the count starts from a known print.
+    ASSERT_EQ(print(L"\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(hex("0A"), kWait));
+
+    std::wstring lines;
+    for (int i = 0; i < 72; ++i)
+        lines += std::wstring(41, L'x') + L"\n";
+    // 10 + 9 + 3024 + 9 bytes so far, still within the limit.
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(lines), 0);
+    ASSERT_TRUE(p.sim.waitForSize(from + 9 + 72 * 42, kWait));
+    EXPECT_EQ(countOf(receivedSince(p, from), kAck), 0u);
+
+    // One more line passes 3072: the printer is asked first.
+    from = p.sim.receivedSize();
+    ASSERT_EQ(print(std::wstring(41, L'y') + L"\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(ascii("yyy"), kWait, from));
+    const Bytes got = receivedSince(p, from);
+    ASSERT_EQ(countOf(got, kAck), 1u);
+    EXPECT_EQ(findIn(got, kAck), 0u);
+}
+
+TEST_F(PrinterOutput, EndOfPrintAcknowledgementFollowsFastSynch)
+{
+    TcpPrinter p("127.0.1.1");
+    HostConfig c = config(p);
+    c.set(L"FastSynch", L"False");
+    ready(p, c);
+
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"a\n"), 0);
+    Bytes got = receivedSince(p, from);
+    ASSERT_EQ(countOf(got, kAck), 1u);
+    EXPECT_EQ(findIn(got, kAck), got.size() - kAck.size());
+
+    // A printer that never confirms: the print fails once the wait is over,
+    // after one real-time status request.
+    p.sim.setReply("no-ack", SimPattern::hex("1D 72 01"), Bytes());
+    from = p.sim.receivedSize();
+    EXPECT_EQ(print(L"b\n"), 111);
+    EXPECT_EQ(get("CGetResultCodeExtended"), 0);
+    got = p.sim.received(from);
+    const size_t ack = findIn(got, kAck);
+    ASSERT_NE(ack, kNone);
+    EXPECT_NE(findIn(got, hex("10 04 01"), ack), kNone);
+}
+
+TEST_F(PrinterOutput, ImmediatePrintAlwaysWaitsForTheAcknowledgement)
+{
+    TcpPrinter p("127.0.1.2");
+    ready(p, config(p));
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(ascii("a\n"), kWait, from));
+    EXPECT_EQ(countOf(receivedSince(p, from), kAck), 0u);
+
+    from = p.sim.receivedSize();
+    ASSERT_EQ(printImmediate(L"b\n"), 0);
+    const Bytes got = receivedSince(p, from);
+    EXPECT_EQ(got, cat({kBase, ascii("b\n"), kAck}));
+}
+
+TEST_F(PrinterOutput, WithoutABlockSizeThePrinterIsNeverAsked)
+{
+    TcpPrinter p("127.0.1.3");
+    HostConfig c = config(p);
+    c.set(L"FastSynch", L"False");
+    c.set(L"OptionAsyncBlockSize", L"0");
+    ready(p, c);
+    size_t from = p.sim.receivedSize();
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(print(L"a\n"), 0);
+    set("CSetAsyncMode", 1);
+    ASSERT_EQ(print(L"q\n"), 0);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(countOf(receivedSince(p, from), kAck), 0u);
+}
+
+TEST_F(PrinterOutput, ManyAsynchronousRequestsCompleteOnceEachInOrder)
+{
+    TcpPrinter p("127.0.1.4");
+    HostConfig c = config(p);
+    c.set(L"OptionAsyncBlockSize", L"3");
+    ready(p, c);
+    set("CSetAsyncMode", 1);
+    ASSERT_EQ(get("CGetResultCode"), 0);
+
+    const int n = 40;
+    std::vector<long> expected;
+    size_t from = p.sim.receivedSize();
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(print(L"r" + std::to_wstring(i) + L"\n"), 0) << i;
+        expected.push_back(i);
+    }
+    EXPECT_EQ(get("CGetOutputID"), n);
+    ASSERT_TRUE(recorder.waitFor(n, 60000));
+    EXPECT_TRUE(recorder.staysAt(n, 500));
+    EXPECT_EQ(values(RecordingHost::OutputComplete), expected);
+    EXPECT_EQ(values(RecordingHost::Error), std::vector<long>());
+
+    // Every receipt arrived once and in order.
+    const Bytes got = receivedSince(p, from);
+    size_t at = 0;
+    for (int i = 1; i <= n; ++i) {
+        const Bytes line = ascii("r" + std::to_string(i) + "\n");
+        const size_t pos = findIn(got, line, at);
+        ASSERT_NE(pos, kNone) << i;
+        EXPECT_EQ(countOf(got, line), 1u) << i;
+        at = pos + line.size();
+    }
+    EXPECT_EQ(get("CGetState"), 2);
+}
+
+TEST_F(PrinterOutput, SynchronousPrintWhileAsynchronousOutputIsPendingIsRefused)
+{
+    TcpPrinter p("127.0.1.5");
+    ready(p, config(p));
+    set("CSetAsyncMode", 1);
+    // A slow printer: the request stays unconfirmed for a while.
+    p.sim.setReplyDelay(Ms(3000));
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(kAck, kWait));
+    EXPECT_EQ(get("CGetState"), 3);
+
+    set("CSetAsyncMode", 0);
+    EXPECT_EQ(print(L"s\n"), 113);
+    // Immediate output goes past the queue.
+    EXPECT_EQ(printImmediate(L"i\n"), 0);
+    ASSERT_TRUE(recorder.waitFor(1, 60000));
+    EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
+}
+
+TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithClear)
+{
+    TcpPrinter p("127.0.1.6");
+    ready(p, config(p));
+    p.sim.setPaperEmpty(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(24));
+    recorder.clear();
+
+    set("CSetAsyncMode", 1);
+    recorder.setErrorResponse(12);
+    size_t from = p.sim.receivedSize();
+    // Both requests are queued before the host answers.
+    set("CSetFreezeEvents", 1);
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_EQ(print(L"b\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(kClear, kWait, from));
+    set("CSetFreezeEvents", 0);
+    ASSERT_TRUE(recorder.waitFor(1));
+    const std::vector<RecordingHost::Call> calls = recorder.calls();
+    ASSERT_EQ(calls[0].kind, RecordingHost::Error);
+    EXPECT_EQ(calls[0].value, 114);
+    EXPECT_EQ(calls[0].extended, 203);
+    EXPECT_EQ(calls[0].locus, 1);
+    EXPECT_EQ(calls[0].response, 11);
+
+    // Cleared: no completion and no further error for either request.
+    EXPECT_TRUE(recorder.staysAt(1, 1500));
+    EXPECT_EQ(get("CGetErrorLevel"), 2);
+    EXPECT_EQ(get("CGetState"), 2);
+    EXPECT_EQ(text("CGetErrorString"), "JPOS_EPTR_REC_EMPTY (114/203)");
+    const Bytes got = receivedSince(p, from);
+    EXPECT_GE(countOf(got, kClear), 2u);
+    EXPECT_EQ(findIn(got, ascii("a\n")), kNone);
+    EXPECT_EQ(findIn(got, ascii("b\n")), kNone);
+}
+
+TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
+{
+    TcpPrinter p("127.0.1.7");
+    ready(p, config(p));
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(11));
+    recorder.clear();
+
+    // In its error callback the host has the cover closed, waits until the
+    // service saw it, and leaves the retry answer.
+    std::atomic<int> errors{0};
+    recorder.setHook([&](const RecordingHost::Call& c) {
+        if (c.kind != RecordingHost::Error)
+            return;
+        ++errors;
+        p.sim.setCoverOpen(false);
+        p.sim.pushStatus();
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(10));
+    });
+
+    set("CSetAsyncMode", 1);
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"\x1b|bCreceipt\n"), 0);
+    ASSERT_TRUE(recorder.waitFor(2));
+    ASSERT_TRUE(waitStatus(12));
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (values(RecordingHost::OutputComplete).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(10));
+    EXPECT_TRUE(recorder.staysAt(recorder.count(), 500));
+
+    EXPECT_EQ(errors.load(), 1);
+    EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
+    EXPECT_EQ(get("CGetErrorLevel"), 1);
+    EXPECT_EQ(get("CGetState"), 2);
+    // Settings, then the receipt, whole and once.
+    const Bytes got = receivedSince(p, from);
+    const size_t settingsAt = findIn(got, kSettings);
+    const size_t receiptAt = findIn(got, ascii("receipt\n"));
+    ASSERT_NE(settingsAt, kNone);
+    ASSERT_NE(receiptAt, kNone);
+    EXPECT_LT(settingsAt, receiptAt);
+    EXPECT_EQ(countOf(got, ascii("receipt")), 1u);
+    EXPECT_NE(findIn(got, kAck, receiptAt), kNone);
+}
+
+TEST_F(PrinterOutput, ReleaseWithAnUnansweredErrorDoesNotHang)
+{
+    TcpPrinter p("127.0.1.8");
+    ready(p, config(p));
+    p.sim.setPaperEmpty(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(24));
+
+    // Frozen events keep the error event queued: the output thread waits.
+    set("CSetFreezeEvents", 1);
+    set("CSetAsyncMode", 1);
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(kClear, kWait));
+    std::this_thread::sleep_for(Ms(300));
+    EXPECT_EQ(get("CGetState"), 4);
+
+    // Released without a close: bounded, and nothing is left running that
+    // could call into the freed service.
+    host.release();
+    EXPECT_TRUE(p.sim.waitDisconnected(kWait));
+    EXPECT_EQ(values(RecordingHost::Error), std::vector<long>());
+}
+
+TEST_F(PrinterOutput, NegativeLengthAndWrongStationAreRefused)
+{
+    TcpPrinter p("127.0.1.9");
+    ready(p, config(p));
+    const size_t from = p.sim.receivedSize();
+    EXPECT_EQ(print(L"x", 1), 106);
+    wchar_t data[] = L"x";
+    EXPECT_EQ(host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal")(2, data, -1), 106);
+    EXPECT_EQ(host.fn<long (*)(long, wchar_t*, long)>("CPrintImmediate")(2, data, -1), 106);
+    EXPECT_EQ(host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal")(2, nullptr, 0), 0);
+    std::this_thread::sleep_for(Ms(200));
+    EXPECT_EQ(findIn(receivedSince(p, from), ascii("x")), kNone);
+}
+
+} // namespace
