@@ -1,0 +1,121 @@
+// Logos and parsing on a printer that is really open, claimed and enabled
+// against the printer simulator over loopback TCP: SetLogo's checks, and
+// that storing and parsing write nothing to the printer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "MData.h"
+#include "MOposException.h"
+#include "MPaths.h"
+#include "OposPrinter.h"
+#include "PrintDataTestSupport.h"
+#include "PrinterSimulator.h"
+#include "PrinterTestConfig.h"
+#include "SimTcpServer.h"
+#include "TempDir.h"
+
+using namespace printdata_test;
+
+namespace {
+
+class ReadyPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
+        // Another run may still hold the address for a moment.
+        for (int i = 0; !server; ++i) {
+            try {
+                server.reset(new psim::SimTcpServer(sim, "127.0.0.242"));
+            } catch (const std::runtime_error&) {
+                ASSERT_LT(i, 600);
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+        upostest::HostConfig c = upostest::receiptConfig(L"OLM-Orvel", L"127.0.0.242");
+        std::wstring name = L"LogoPtr";
+        wchar_t cls[] = L"POSPrinter";
+        long r = -1;
+        printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
+        ASSERT_EQ(r, 0);
+        printer->ClaimDevice(10000, &r);
+        ASSERT_EQ(r, 0);
+        try {
+            printer->setDeviceEnabled(1);
+        } catch (mutil::MException* e) {
+            delete e;
+            FAIL() << "enable failed";
+        }
+    }
+
+    void TearDown() override
+    {
+        long r = -1;
+        printer->Close(&r);
+        printer.reset();
+        server.reset();
+        upostest::removeClaimSemaphores(dir.path());
+        mutil::MPaths::reset();
+    }
+
+    long setLogo(long location, const std::wstring& text)
+    {
+        std::wstring data = text;
+        long r = -1;
+        printer->SetLogo(location, data.empty() ? nullptr : &data[0], static_cast<long>(data.size()), &r);
+        return r;
+    }
+
+    upostest::TempDir dir{"upos-ptr-logo"};
+    psim::PrinterSimulator sim{psim::Family::Receipt};
+    std::unique_ptr<psim::SimTcpServer> server;
+    __EventStruct events{nullptr, nullptr, nullptr};
+    std::unique_ptr<OposPrinter> printer{new OposPrinter()};
+};
+
+TEST_F(ReadyPrinter, LogosAreStoredAndPrintedByTheParserWithoutDeviceOutput)
+{
+    ASSERT_EQ(printer->DeviceEnabled.load(), 1);
+    const size_t before = sim.receivedSize();
+
+    EXPECT_EQ(setLogo(1, L"SHOP\n"), 0);
+    EXPECT_EQ(setLogo(2, L"\x1b|cAThanks\n"), 0);
+    EXPECT_EQ(setLogo(3, L"never"), 106);
+    EXPECT_EQ(printer->topLogo, L"SHOP\n");
+    EXPECT_EQ(printer->bottomLogo, L"\x1b|cAThanks\n");
+
+    mutil::MBufClassRef<mutil::MByteBuffer> data = printer->convertData(L"\x1b|tLitem\n\x1b|bL");
+    PrintData record;
+    printer->parseData(true, data.ref(), record);
+    mutil::MByteBuffer all;
+    for (auto& b : record.data)
+        all.append(b.ref());
+    EXPECT_EQ(hex(all), cat({"1B 21 00 1D 42 00 1B 72 00", hex(std::string("SHOP\nitem\n")), times(18, "20"),
+                             hex(std::string("Thanks\n"))}));
+
+    // Parsing and storing logos are no printer output; at most a status poll
+    // went out meanwhile.
+    psim::Bytes sent = sim.received(before);
+    for (size_t i = 0; i + 2 < sent.size(); i += 3)
+        EXPECT_EQ(psim::toHex(sent, i, 3), "10 04 01");
+    EXPECT_EQ(sent.size() % 3, 0u);
+}
+
+TEST_F(ReadyPrinter, DisabledPrinterRefusesLogos)
+{
+    try {
+        printer->setDeviceEnabled(0);
+    } catch (mutil::MException* e) {
+        delete e;
+        FAIL() << "disable failed";
+    }
+    EXPECT_EQ(setLogo(1, L"x"), 105);
+    EXPECT_TRUE(printer->topLogo.empty());
+}
+
+} // namespace
