@@ -188,8 +188,13 @@ void OposPrinter::clearOutputBody()
     {
         mutil::MMutexLocker queue(queueLock);
         outputCleared = 1;
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceN(M, L" Clearing pending output");
+        mutil::MTrace* t = tracer.ptr();
+        if (t)
+            t->TraceN(M, L" AsyncQ: Clearing %d requests", static_cast<int>(AsyncQ.size()));
+        AsyncQ.clear();
+        if (t)
+            t->TraceN(M, L" AsyncQInProg: Clearing %d requests", static_cast<int>(AsyncQInProg.size()));
+        AsyncQInProg.clear();
         checkState();
         settingsDirty = 1;
     }
@@ -203,6 +208,7 @@ void OposPrinter::clearOutputBody()
     sideways = 0;
     sidewaysBuffer.Release();
     inTransaction = 0;
+    transactionData.Release();
 }
 
 long OposPrinter::COFreezeEvents(int freeze, long* result)

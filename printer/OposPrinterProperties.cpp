@@ -465,8 +465,7 @@ mutil::MBufClassRef<mutil::MByteBuffer> OposPrinter::directIOBytes(const std::ws
 
 void OposPrinter::directIOWrite(const mutil::MBufClassRef<mutil::MByteBuffer>& bytes)
 {
-    if (!bytes.ptr() || bytes->length() == 0)
-        return;
-    if (device->write(*bytes.ptr()) != 0)
-        throw new MOposException(111, "Failed write to device");
+    // The printer state from the last status first, also for no bytes.
+    if (MOposException* e = writeAfterStateCheck(bytes.ptr()))
+        throw e;
 }

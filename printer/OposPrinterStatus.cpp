@@ -287,8 +287,7 @@ void OposPrinter::readParallelStatus(int handle, int& byte)
 
 bool OposPrinter::outputQueuesEmpty()
 {
-    // No request is ever queued until the asynchronous output exists.
-    return true;
+    return AsyncQ.empty() && AsyncQInProg.empty();
 }
 
 void OposPrinter::checkState()

@@ -214,6 +214,42 @@ TEST_F(Lifecycle, StatusMessagesBecomeEventsAndProperties)
     }
 }
 
+TEST_F(Lifecycle, SettingsGoOutAgainAfterTheReinitialisation)
+{
+    TcpPrinter p("127.0.0.230");
+    ready(p, config(p));
+    auto print = host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal");
+    ASSERT_NE(print, nullptr);
+    const psim::SimPattern settings = psim::SimPattern::hex("1B 3D 01 1B 4A 00 1B 61 00");
+    const size_t none = static_cast<size_t>(-1);
+
+    ASSERT_EQ(print(2, const_cast<wchar_t*>(L"a\n"), 2), 0);
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("61 0A"), kWait));
+    EXPECT_NE(p.sim.find(settings), none);
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(2, const_cast<wchar_t*>(L"b\n"), 2), 0);
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("62 0A"), kWait, from));
+    EXPECT_EQ(p.sim.find(settings, from), none);
+
+    // Off and back online: the printer was initialised and has forgotten
+    // its settings, so the next print sends them first.
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(2));
+    from = p.sim.receivedSize();
+    p.sim.setCoverOpen(false);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(4));
+    size_t init = 0;
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("1D 61"), kWait, from, &init));
+    ASSERT_EQ(print(2, const_cast<wchar_t*>(L"c\n"), 2), 0);
+    size_t text = 0;
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("63 0A"), kWait, init, &text));
+    const size_t sent = p.sim.find(settings, init);
+    EXPECT_NE(sent, none);
+    EXPECT_LT(sent, text);
+}
+
 TEST_F(Lifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 {
     TcpPrinter p("127.0.0.133");

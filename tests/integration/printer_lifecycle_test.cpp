@@ -21,6 +21,10 @@ TEST(PrinterLifecycle, StatusMessagesBecomeEventsAndProperties)
 {
     scenario("Lifecycle.StatusMessagesBecomeEventsAndProperties");
 }
+TEST(PrinterLifecycle, SettingsGoOutAgainAfterTheReinitialisation)
+{
+    scenario("Lifecycle.SettingsGoOutAgainAfterTheReinitialisation");
+}
 TEST(PrinterLifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 {
     scenario("Lifecycle.WithoutPowerReportingOnlyPaperAndCoverAreReported");

@@ -311,6 +311,41 @@ TEST_F(Properties, WithoutAModel)
     EXPECT_EQ(directIO(100, &n, "x"), 101);
 }
 
+TEST_F(Properties, DirectIOWriteWaitsForPendingOutput)
+{
+    TcpPrinter p("127.0.0.226");
+    ready(p);
+    auto print = host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal");
+    ASSERT_NE(print, nullptr);
+    set("CSetAsyncMode", 1);
+    // The acknowledgement of the first request is held back, so the
+    // output stays pending.
+    p.sim.replaceReply("paper-status", {});
+    ASSERT_EQ(print(2, const_cast<wchar_t*>(L"a\n"), 2), 0);
+    ASSERT_TRUE(p.sim.waitFor(psim::SimPattern::hex("1D 72 01"), Ms(10000)));
+    EXPECT_EQ(get("CGetState"), 3);
+    long n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 113);
+    // The international character set needs no idle printer.
+    n = 0;
+    EXPECT_EQ(directIO(100, &n, ""), 0);
+
+    // Acknowledged: idle again, and the FlagWhenIdle event follows.
+    set("CSetFlagWhenIdle", 1);
+    EXPECT_EQ(get("CGetFlagWhenIdle"), 1);
+    p.sim.replaceReply("paper-status", psim::hexBytes("00"));
+    p.sim.push(psim::hexBytes("00"));
+    ASSERT_TRUE(recorder.waitFor(2, 30000));
+    std::vector<long> kinds;
+    for (const RecordingHost::Call& c : recorder.calls())
+        kinds.push_back(c.kind == RecordingHost::StatusUpdate ? c.value : -c.value);
+    EXPECT_EQ(kinds, (std::vector<long>{-1, 1001}));
+    EXPECT_EQ(get("CGetFlagWhenIdle"), 0);
+    EXPECT_EQ(get("CGetState"), 2);
+    n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 0);
+}
+
 TEST_F(Properties, FlagWhenIdleWhileIdle)
 {
     TcpPrinter p("127.0.0.224");
@@ -364,6 +399,26 @@ TEST_F(Properties, DirectIO)
     }
     // The host's own conversion setting comes back.
     EXPECT_EQ(get("CGetBinaryConversion"), 2);
+    n = 0;
+    EXPECT_EQ(directIO(990, &n, ""), 0);
+
+    // The printer state from the last status decides before any byte goes.
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    p.sim.clearReceived();
+    n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 114);
+    n = 0;
+    EXPECT_EQ(directIO(990, &n, ""), 114);
+    recorder.clear();
+    p.sim.setCoverOpen(false);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(p.sim.find(psim::SimPattern::hex("78")), static_cast<size_t>(-1));
+    n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 0);
+    EXPECT_TRUE(p.sim.waitFor(psim::SimPattern::hex("78"), Ms(10000)));
     // No data and no count: nothing to write, and nothing breaks.
     EXPECT_EQ(directIO(990, nullptr, "x"), 0);
     EXPECT_EQ(directIO(990, nullptr, nullptr), 0);

@@ -17,6 +17,10 @@ TEST(PrinterProperties, NumberWritesOfAnEnabledPrinter) { scenario("Properties.N
 TEST(PrinterProperties, StringReads) { scenario("Properties.StringReads"); }
 TEST(PrinterProperties, OpenButNotClaimed) { scenario("Properties.OpenButNotClaimed"); }
 TEST(PrinterProperties, WithoutAModel) { scenario("Properties.WithoutAModel"); }
+TEST(PrinterProperties, DirectIOWriteWaitsForPendingOutput)
+{
+    scenario("Properties.DirectIOWriteWaitsForPendingOutput");
+}
 TEST(PrinterProperties, FlagWhenIdleWhileIdle) { scenario("Properties.FlagWhenIdleWhileIdle"); }
 TEST(PrinterProperties, DirectIO) { scenario("Properties.DirectIO"); }
 
