@@ -52,10 +52,14 @@ for exe in "${exes[@]}"; do
   if [ -d "$here/corpus/$target" ]; then
     cp -R "$here/corpus/$target/." "$work/corpus/"
   fi
+  dict=()
+  if [ -f "$here/$target.dict" ]; then
+    dict=(-dict="$here/$target.dict")
+  fi
   echo "== $name: $seconds s"
   # A single input that runs for 30 s counts as a hang.
   if (cd "$work" && TMPDIR="$work/tmp" "$exe" -max_total_time="$seconds" -timeout=30 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1); then
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" >"$work/log" 2>&1); then
     tail -n 12 "$work/log" | grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' || true
   else
     echo "!! $name failed; log: $work/log" >&2
