@@ -71,7 +71,7 @@ inline std::string times(int n, const char* cell)
     return s;
 }
 
-// Joins hex pieces with single blanks, skipping empty ones.
+// Joins hex texts with single blanks, skipping empty ones.
 inline std::string cat(std::initializer_list<std::string> parts)
 {
     std::string s;
