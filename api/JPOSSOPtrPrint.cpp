@@ -38,3 +38,8 @@ UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length)
 {
     return forwardPrint([&](OposPrinter* p, long* r) { p->PrintImmediate(station, data, length, r); });
 }
+
+UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length)
+{
+    return forwardPrint([&](OposPrinter* p, long* r) { p->SetLogo(location, data, length, r); });
+}

@@ -299,3 +299,9 @@ UPOS_EXPORT long CSetPageModePrintArea(wchar_t* text);
 UPOS_EXPORT long CPrintNormal(long station, wchar_t* data, long length);
 // Printed at once, also while asynchronous output is pending.
 UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length);
+
+// ---------------------------------------------------------------------------
+// Logos: location 1 top, 2 bottom. The text (length characters after
+// BinaryConversion decoding) is printed where print data holds ESC|tL or
+// ESC|bL, converted to the character set in force at that time.
+UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length);
