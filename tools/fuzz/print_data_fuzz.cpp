@@ -3,7 +3,8 @@
 // mode (print requests) or strict mode (validation).
 //
 // First byte: bit 0 strict mode; bits 1-3 the model; bits 4-5 the line
-// width in characters; bits 6-7 cut format, MapMode and character set.
+// width in characters; bits 6-7 cut format, MapMode, character set and
+// (value 3) upside-down printing.
 // The rest is the text, read as UTF-8 (a byte that is not part of a valid
 // sequence stands for the character of the same value).
 
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int lineChars[4] = {model->fontACharsPerLine, model->fontBCharsPerLine, 30, 48};
         p.doRecLineChars(lineChars[width]);
         p.MapMode = variant + 1;
-        p.upsideDown = 0;
+        // The last variant prints upside down, where barcodes are refused.
+        p.upsideDown = variant == 3 ? 1 : 0;
         p.rotation = 0;
     } catch (mutil::MException* e) {
         delete e;
