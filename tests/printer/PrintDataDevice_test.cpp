@@ -106,6 +106,20 @@ TEST_F(ReadyPrinter, LogosAreStoredAndPrintedByTheParserWithoutDeviceOutput)
     EXPECT_EQ(sent.size() % 3, 0u);
 }
 
+TEST_F(ReadyPrinter, SelfReferringLogoPrintsABoundedLine)
+{
+    EXPECT_EQ(setLogo(1, L"A\x1b|tL"), 0);
+    std::wstring data = L"\x1b|tL\n";
+    long r = -1;
+    printer->PrintNormal(2, &data[0], static_cast<long>(data.size()), &r);
+    EXPECT_EQ(r, 0);
+    // One "A" per expansion allowed, wrapped at 42 characters.
+    const int n = MData::MaxLogoExpansions;
+    const std::string line = cat({times(42, "41"), "0A", times(n - 42, "41"), "0A"});
+    EXPECT_TRUE(sim.waitFor(psim::SimPattern::hex(line), std::chrono::milliseconds(20000)))
+        << psim::toHex(sim.received());
+}
+
 TEST_F(ReadyPrinter, DisabledPrinterRefusesLogos)
 {
     try {
