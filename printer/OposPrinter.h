@@ -339,7 +339,7 @@ private:
     // failed and the offline change must count as not having happened.
     bool reinitializeOnline(bool parallelPath);
     // The port's status request; a request that fails leaves byte as it was.
-    void readParallelStatus(int handle, int& byte);
+    void readParallelStatus(MIO* port, int& byte);
     void reportPower(int powerState);
     void resetLastReported(bool all);
     void clearOutputBody();

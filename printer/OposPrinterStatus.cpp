@@ -4,8 +4,6 @@
 // state that follows the output queues.
 #include "OposPrinter.h"
 
-#include <sys/ioctl.h>
-
 #include "MDevice.h"
 #include "MIO.h"
 #include "MIOParallel.h"
@@ -161,14 +159,14 @@ int OposPrinter::takeStatusWord(int& status)
         if (t)
             t->TraceF(M, L"- DeviceIoControl begin portHandle 0x%X", static_cast<unsigned int>(handle));
         int byte = 0;
-        readParallelStatus(handle, byte);
+        readParallelStatus(io, byte);
         if (t)
             t->TraceF(M, L"- DeviceIoControl once portHandle 0x%X 0x%X lpInBuffer 0x%x",
                       static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
                       static_cast<unsigned int>(byte));
         const bool paperOrCover = paper == SUE_REC_EMPTY || cover == SUE_COVER_OPEN;
         if (byte & kParallelOfflineBits) {
-            readParallelStatus(handle, byte);
+            readParallelStatus(io, byte);
             if (t)
                 t->TraceF(M, L"- DeviceIoControl twice portHandle 0x%X 0x%X lpInBuffer 0x%x",
                           static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
@@ -278,10 +276,13 @@ bool OposPrinter::reinitializeOnline(bool parallelPath)
     return false;
 }
 
-void OposPrinter::readParallelStatus(int handle, int& byte)
+void OposPrinter::readParallelStatus(MIO* io, int& byte)
 {
+    // Through the transport, which reopens its port for every read: a bare
+    // descriptor could be closed, or another file's, by now.
+    MIOParallel* port = dynamic_cast<MIOParallel*>(io);
     unsigned char b = static_cast<unsigned char>(byte);
-    if (handle >= 0 && ioctl(handle, kParallelStatusRequest, &b) == 0)
+    if (port && port->queryStatus(kParallelStatusRequest, b) == 0)
         byte = b;
 }
 

@@ -16,6 +16,7 @@
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
+#include "SimPty.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
@@ -248,6 +249,63 @@ TEST_F(Lifecycle, SettingsGoOutAgainAfterTheReinitialisation)
     const size_t sent = p.sim.find(settings, init);
     EXPECT_NE(sent, none);
     EXPECT_LT(sent, text);
+}
+
+TEST_F(Lifecycle, OnAParallelPortPaperOutCountsAsOffline)
+{
+    host.setPath(mutil::MPaths::ParallelDevice, dir.path() + "/lp%d");
+    psim::PrinterSimulator sim(psim::Family::Receipt);
+    std::unique_ptr<psim::SimPty> pty(new psim::SimPty(sim, dir.file("lp0")));
+    HostConfig c = upostest::printerConfig(L"OLM-Orvel");
+    c.set(L"IOType", L"Parallel");
+    c.set(L"IOPort", L"1");
+    ASSERT_EQ(host.open(L"Ptr", c), 0);
+    set("CSetPowerNotify", 1);
+    ASSERT_EQ(claim(3000), 0);
+    // No status is asked for on this port, so a silent printer enables.
+    sim.setSilent(true);
+    set("CSetDeviceEnabled", 1);
+    EXPECT_EQ(get("CGetResultCode"), 0);
+    sim.setSilent(false);
+    // The initialisation of the enable has arrived whole.
+    ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("1D 61"), kWait));
+    // A message that meets the port while it settles may be lost; the same
+    // word again reports nothing new, so it is sent until one arrives.
+    for (int i = 0; i < 40 && recorder.count() == 0; ++i) {
+        sim.pushStatus();
+        recorder.waitFor(1, 500);
+    }
+
+    struct Step {
+        const char* what;
+        void (*change)(psim::PrinterSimulator&);
+        std::vector<long> events;
+        bool reinitialised;
+    };
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12, 2001}));
+
+    const Step steps[] = {
+        {"first status again", [](psim::PrinterSimulator&) {}, {}, false},
+        {"paper out", [](psim::PrinterSimulator& s) { s.setPaperEmpty(true); }, {24, 2004}, false},
+        {"paper back", [](psim::PrinterSimulator& s) { s.setPaperEmpty(false); }, {26, 2001}, true},
+        {"cover open", [](psim::PrinterSimulator& s) { s.setCoverOpen(true); }, {11, 2004}, false},
+        {"cover closed", [](psim::PrinterSimulator& s) { s.setCoverOpen(false); }, {12, 2001}, true},
+    };
+    for (const Step& step : steps) {
+        recorder.clear();
+        const size_t from = sim.receivedSize();
+        step.change(sim);
+        sim.pushStatus();
+        ASSERT_TRUE(recorder.waitFor(step.events.size())) << step.what;
+        EXPECT_TRUE(recorder.staysAt(step.events.size(), 500)) << step.what;
+        EXPECT_EQ(statusValues(), step.events) << step.what;
+        const bool reinit = sim.waitFor(psim::SimPattern::hex("1D 61"), Ms(step.reinitialised ? 10000 : 300), from);
+        EXPECT_EQ(reinit, step.reinitialised) << step.what;
+    }
+    EXPECT_EQ(call("CClose"), 0);
+    host.release();
+    pty.reset();
 }
 
 TEST_F(Lifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)

@@ -25,6 +25,10 @@ TEST(PrinterLifecycle, SettingsGoOutAgainAfterTheReinitialisation)
 {
     scenario("Lifecycle.SettingsGoOutAgainAfterTheReinitialisation");
 }
+TEST(PrinterLifecycle, OnAParallelPortPaperOutCountsAsOffline)
+{
+    scenario("Lifecycle.OnAParallelPortPaperOutCountsAsOffline");
+}
 TEST(PrinterLifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 {
     scenario("Lifecycle.WithoutPowerReportingOnlyPaperAndCoverAreReported");
