@@ -420,6 +420,8 @@ private:
     bool inFlightCleared = false;
     // checkState that also counts the requests of the queues as pending.
     void checkOutputState();
+    // Asked to stop, or the service is closing.
+    bool outputThreadLeaving();
 
     // Stops the output thread before the queues above go (it is declared
     // last, so it is destroyed first).

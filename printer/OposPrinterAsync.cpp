@@ -264,28 +264,23 @@ void OposPrinter::postOutputComplete(PrintData* request)
 
 unsigned long OposPrinter::AsyncPrinterThread(void*)
 {
-    mutil::MTrace* t = tracer.ptr();
+    // The thread's own hold on the trace: the service may drop its handle
+    // while the thread winds down.
+    MClassRef<mutil::MTrace> trace(tracer);
+    mutil::MTrace* t = trace.ptr();
     if (t)
         t->TraceN(kThread, L"*Thread starting");
     try {
-        if (!asyncThread.WaitResume()) {
-            if (t)
-                t->TraceN(kThread, L"*Thread stopping");
-            return 0;
-        }
-        for (;;) {
-            while (!asyncThread.WaitEvent(kWakeSliceMs)) {
-                if (asyncThread.IsStopping())
+        if (asyncThread.WaitResume()) {
+            for (;;) {
+                while (!asyncThread.WaitEvent(kWakeSliceMs) && !outputThreadLeaving()) {
+                }
+                if (outputThreadLeaving())
                     break;
-            }
-            if (asyncThread.IsStopping()) {
-                if (t)
-                    t->TraceN(kThread, L"*Thread stopping");
-                return 0;
-            }
-            asyncThread.ResetEvent();
-            // Everything queued is printed before the thread sleeps again.
-            while (!asyncThread.IsStopping() && printNextRequest()) {
+                asyncThread.ResetEvent();
+                // Everything queued is printed before the thread sleeps again.
+                while (!outputThreadLeaving() && printNextRequest()) {
+                }
             }
         }
     } catch (MException* e) {
@@ -296,12 +291,22 @@ unsigned long OposPrinter::AsyncPrinterThread(void*)
         if (t)
             t->TraceN(kThread, L"*Thread failed");
     }
+    if (t)
+        t->TraceN(kThread, L"*Thread stopping");
     return 0;
+}
+
+bool OposPrinter::outputThreadLeaving()
+{
+    // A closing service has stopped its event delivery: nothing printed now
+    // could be reported, and the service is about to let go of the device.
+    return asyncThread.IsStopping() || eventManager.GetEventState(mutil::MOposEventManager::condStopping);
 }
 
 bool OposPrinter::printNextRequest()
 {
-    mutil::MTrace* t = tracer.ptr();
+    MClassRef<mutil::MTrace> trace(tracer);
+    mutil::MTrace* t = trace.ptr();
     MClassRef<PrintData> request;
     {
         mutil::MMutexLocker lock(queueLock);
@@ -385,7 +390,8 @@ bool OposPrinter::printNextRequest()
 
 void OposPrinter::handleOutputError(PrintData* request, const MOposException& error)
 {
-    mutil::MTrace* t = tracer.ptr();
+    MClassRef<mutil::MTrace> trace(tracer);
+    mutil::MTrace* t = trace.ptr();
     const int rc = error.GetErrorCode();
     const int ext = error.GetErrorCodeExt();
 
@@ -441,14 +447,16 @@ void OposPrinter::handleOutputError(PrintData* request, const MOposException& er
     const long response = event->errorResponse;
     delete event;
 
-    const bool stopping =
-        asyncThread.IsStopping() || eventManager.GetEventState(mutil::MOposEventManager::condStopping);
+    if (outputThreadLeaving()) {
+        // The service is going: it is no longer ours to touch.
+        return;
+    }
     bool clear = false;
     {
         mutil::MMutexLocker lock(queueLock);
         consumeClear();
         inFlight = false;
-        if (inFlightCleared || stopping) {
+        if (inFlightCleared) {
             // Cleared by the host, or the service is going: nothing more.
             checkOutputState();
             return;
