@@ -376,7 +376,12 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
             case 1008007: NEED_MODEL(); text = model->recBarCodeRotationList; setRC(0); break;
             case 1008009: NEED_MODEL(); text = model->recBitmapRotationList; break;
             case 1008002: case 1008004: case 1008008: case 1008010: setRC(106); break;
-            case 1008005: text = ErrorString; break;
+            case 1008005: {
+                // The output thread writes it under the queue lock.
+                mutil::MMutexLocker queue(queueLock);
+                text = ErrorString;
+                break;
+            }
             case 1008006: text = FontTypefaceList; break;
             case 1008011: case 1008012: break;
             default: text = L"[Error]"; bad = true; break;

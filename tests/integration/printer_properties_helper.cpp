@@ -346,6 +346,30 @@ TEST_F(Properties, DirectIOWriteWaitsForPendingOutput)
     EXPECT_EQ(directIO(990, &n, "x"), 0);
 }
 
+TEST_F(Properties, ErrorOfTheOutputThread)
+{
+    TcpPrinter p("127.0.0.227");
+    ready(p);
+    auto print = host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal");
+    ASSERT_NE(print, nullptr);
+    set("CSetAsyncMode", 1);
+    p.sim.setPaperEmpty(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    recorder.clear();
+    recorder.setErrorResponse(12);
+    EXPECT_TRUE(text("CGetErrorString").empty());
+    ASSERT_EQ(print(2, const_cast<wchar_t*>(L"a\n"), 2), 0);
+    ASSERT_TRUE(recorder.waitFor(1, 30000));
+    const RecordingHost::Call call = recorder.calls()[0];
+    EXPECT_EQ(call.kind, RecordingHost::Error);
+    EXPECT_EQ(call.value, 114);
+    EXPECT_EQ(call.extended, 203);
+    EXPECT_EQ(text("CGetErrorString"), "JPOS_EPTR_REC_EMPTY (114/203)");
+    EXPECT_EQ(get("CGetErrorLevel"), 2);
+    EXPECT_EQ(get("CGetErrorStation"), 2);
+}
+
 TEST_F(Properties, FlagWhenIdleWhileIdle)
 {
     TcpPrinter p("127.0.0.224");

@@ -21,6 +21,7 @@ TEST(PrinterProperties, DirectIOWriteWaitsForPendingOutput)
 {
     scenario("Properties.DirectIOWriteWaitsForPendingOutput");
 }
+TEST(PrinterProperties, ErrorOfTheOutputThread) { scenario("Properties.ErrorOfTheOutputThread"); }
 TEST(PrinterProperties, FlagWhenIdleWhileIdle) { scenario("Properties.FlagWhenIdleWhileIdle"); }
 TEST(PrinterProperties, DirectIO) { scenario("Properties.DirectIO"); }
 
