@@ -15,6 +15,7 @@
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
+#include "SimRule.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
@@ -536,6 +537,45 @@ TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
     EXPECT_LT(settingsAt, receiptAt);
     EXPECT_EQ(countOf(got, ascii("receipt")), 1u);
     EXPECT_NE(findIn(got, kAck, receiptAt), kNone);
+}
+
+TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
+{
+    TcpPrinter p("127.0.1.11");
+    HostConfig c = config(p);
+    c.set(L"OptionAsyncBlockSize", L"2");
+    ready(p, c);
+
+    // The first confirmation comes late, so the next two requests wait in
+    // the queue together; the second confirmation never comes; later ones
+    // come at once.
+    std::atomic<int> acks{0};
+    p.sim.addRule(psim::SimRule{"counted-ack", SimPattern::hex("1D 72 01"),
+                                [&acks](const Bytes&, psim::SimContext&) {
+                                    const int n = ++acks;
+                                    if (n == 1)
+                                        std::this_thread::sleep_for(Ms(1000));
+                                    return n == 2 ? Bytes() : hex("00");
+                                }});
+    set("CSetAsyncMode", 1);
+    const size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"r0\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(kAck, kWait, from));
+    ASSERT_EQ(print(L"r1\n"), 0);
+    ASSERT_EQ(print(L"r2\n"), 0);
+
+    // r1 and r2 form a block; its confirmation fails and the host's retry
+    // answer (the default) prints the block again.
+    ASSERT_TRUE(recorder.waitFor(4, 90000));
+    EXPECT_TRUE(recorder.staysAt(4, 1000));
+    EXPECT_EQ(values(RecordingHost::OutputComplete), (std::vector<long>{1, 2, 3}));
+    const std::vector<long> errors = values(RecordingHost::Error);
+    ASSERT_EQ(errors, std::vector<long>{111});
+    EXPECT_EQ(get("CGetErrorLevel"), 1);
+    const Bytes got = receivedSince(p, from);
+    EXPECT_EQ(countOf(got, ascii("r1\n")), 1u);
+    EXPECT_EQ(countOf(got, ascii("r2\n")), 2u);
+    EXPECT_EQ(countOf(got, kAck), 3u);
 }
 
 TEST_F(PrinterOutput, ReleaseWithAnUnansweredErrorDoesNotHang)
