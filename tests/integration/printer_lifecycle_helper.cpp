@@ -303,6 +303,19 @@ TEST_F(Lifecycle, OnAParallelPortPaperOutCountsAsOffline)
         const bool reinit = sim.waitFor(psim::SimPattern::hex("1D 61"), Ms(step.reinitialised ? 10000 : 300), from);
         EXPECT_EQ(reinit, step.reinitialised) << step.what;
     }
+
+    // The feed button sets the bit that kiosk printers use for a paper
+    // station jam; on a receipt printer it must not fail a print.
+    recorder.clear();
+    sim.modifyState([](psim::SimState& st) { st.feedButton = true; });
+    sim.pushStatus();
+    EXPECT_TRUE(recorder.staysAt(0, 500));
+    auto print = host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal");
+    ASSERT_NE(print, nullptr);
+    const size_t from = sim.receivedSize();
+    EXPECT_EQ(print(2, const_cast<wchar_t*>(L"x\n"), 2), 0);
+    EXPECT_TRUE(sim.waitFor(psim::SimPattern::hex("78 0A"), kWait, from));
+
     EXPECT_EQ(call("CClose"), 0);
     host.release();
     pty.reset();
