@@ -5,8 +5,9 @@
 namespace mutil {
 
 // Counted handle to a heap object derived from MClassBase; the last handle
-// to let go deletes the object.
-template <class T>
+// to let go deletes the object (a byte buffer's bytes freed first when
+// ClearFirst, see MBufClassRef).
+template <class T, bool ClearFirst = false>
 class MClassRef {
 public:
     MClassRef() : m_ptr(nullptr) {}
@@ -41,8 +42,11 @@ public:
     {
         T* p = m_ptr;
         m_ptr = nullptr;
-        if (p && p->dropRef() == 0)
+        if (p && p->dropRef() == 0) {
+            if constexpr (ClearFirst)
+                p->clear();
             delete p;
+        }
     }
 
     T& ref() { return *m_ptr; }
