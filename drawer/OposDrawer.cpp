@@ -53,6 +53,21 @@ wchar_t* mallocCopy(const std::wstring& text)
     return copy;
 }
 
+// A value outside [low, high] is traced and replaced by the default; the
+// value kept is written back either way.
+int readIntKey(mutil::MConfigData& config, mutil::MRegistry& registry, mutil::MTrace* t, const wchar_t* method,
+               const wchar_t* key, int fallback, int low, int high)
+{
+    int value = config.data(key, fallback, mutil::MCONVERT_HEXPREFIX);
+    if (value < low || value > high) {
+        if (t)
+            t->TraceA(method, L" Invalid '%ls' value %d; set default of %d", key, value, fallback);
+        value = fallback;
+    }
+    registry.Write(key, value, L"%d");
+    return value;
+}
+
 } // namespace
 
 OposDrawer::OposDrawer()
@@ -293,29 +308,9 @@ void OposDrawer::readDrawerKeys()
     mutil::MTrace* t = tracer.ptr();
     mutil::MRegistry registry;
 
-    Drawer = config.data(L"Drawer", 1, mutil::MCONVERT_HEXPREFIX);
-    if (Drawer != 1 && Drawer != 2) {
-        if (t)
-            t->TraceA(M, L" Invalid 'Drawer' value %d; set default of 1", Drawer);
-        Drawer = 1;
-    }
-    registry.Write(L"Drawer", Drawer, L"%d");
-
-    PulseOnTime = config.data(L"PulseOnTime", 200, mutil::MCONVERT_HEXPREFIX);
-    if (PulseOnTime < 1 || PulseOnTime > 500) {
-        if (t)
-            t->TraceA(M, L" Invalid 'PulseOnTime' value %d; set default of 200", PulseOnTime);
-        PulseOnTime = 200;
-    }
-    registry.Write(L"PulseOnTime", PulseOnTime, L"%d");
-
-    PulseOffTime = config.data(L"PulseOffTime", 200, mutil::MCONVERT_HEXPREFIX);
-    if (PulseOffTime < 1 || PulseOffTime > 500) {
-        if (t)
-            t->TraceA(M, L" Invalid 'PulseOffTime' value %d; set default of 200", PulseOffTime);
-        PulseOffTime = 200;
-    }
-    registry.Write(L"PulseOffTime", PulseOffTime, L"%d");
+    Drawer = readIntKey(config, registry, t, M, L"Drawer", 1, 1, 2);
+    PulseOnTime = readIntKey(config, registry, t, M, L"PulseOnTime", 200, 1, 500);
+    PulseOffTime = readIntKey(config, registry, t, M, L"PulseOffTime", 200, 1, 500);
 
     const std::wstring pin = config.data(L"OpenIfPinHigh", L"False");
     const wchar_t first = pin.empty() ? L' ' : static_cast<wchar_t>(std::towupper(static_cast<wint_t>(pin[0])));
