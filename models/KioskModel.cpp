@@ -1,7 +1,6 @@
 #include "KioskModel.h"
 
 #include <mutex>
-#include <vector>
 
 #include "ModelBitmap.h"
 #include "ModelConstants.h"
@@ -378,14 +377,7 @@ void KioskModel::InitTallyInfo()
 
 void KioskModel::tallyReport(mutil::MByteBuffer& report, bool minutes)
 {
-    std::vector<TALLY_RECORD> updates;
-    if (!TallyCounters::parseReport(report, minutes, true, updates))
-        return;
-    std::lock_guard<std::mutex> lock(TallyCounters::mutex());
-    TallyCounters::apply(tallyRecords, updates);
-    if (!tallyFilePath.empty())
-        TallyCounters::writeFile(tallyFilePath, TallyCounters::fileContent(tallyRecords));
-    report.setLen(0);
+    TallyCounters::takeReport(tallyRecords, tallyFilePath, report, minutes, true);
 }
 
 void KioskModel::GetTallyInfo(mutil::MByteBuffer& report)

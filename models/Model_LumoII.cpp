@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "TallyCounters.h"
 
@@ -29,16 +28,9 @@ void Model_LumoII::InitTallyInfo()
 
 void Model_LumoII::parseTally(mutil::MByteBuffer& report, bool minutes)
 {
-    std::vector<TALLY_RECORD> updates;
     // The 14-line layout maps its first seven lines onto these seven
     // counters the same way as on the kiosk models, less the back side.
-    if (!TallyCounters::parseReport(report, minutes, false, updates))
-        return;
-    std::lock_guard<std::mutex> lock(TallyCounters::mutex());
-    TallyCounters::apply(tallyRecords, updates);
-    if (!tallyFilePath.empty())
-        TallyCounters::writeFile(tallyFilePath, TallyCounters::fileContent(tallyRecords));
-    report.setLen(0);
+    TallyCounters::takeReport(tallyRecords, tallyFilePath, report, minutes, false);
 }
 
 void Model_LumoII::GetTallyInfo(mutil::MByteBuffer& report) { parseTally(report, true); }

@@ -65,6 +65,23 @@ public:
     // thread's locale. Returns false when nothing was written.
     static bool writeFile(const std::wstring& path, const std::string& content);
 
+    // Takes a report into the counters and, when path is set, the counter
+    // file, and empties the report. An unrecognised report changes nothing
+    // and is kept.
+    template <class Records>
+    static void takeReport(Records& records, const std::wstring& path, mutil::MByteBuffer& report, bool minutes,
+                           bool allowFullLayout)
+    {
+        std::vector<TALLY_RECORD> updates;
+        if (!parseReport(report, minutes, allowFullLayout, updates))
+            return;
+        std::lock_guard<std::mutex> lock(mutex());
+        apply(records, updates);
+        if (!path.empty())
+            writeFile(path, fileContent(records));
+        report.setLen(0);
+    }
+
     // Splits text (up to the first 0) into CR LF terminated lines; text
     // after the last CR LF is dropped.
     static std::vector<std::string> splitLines(const mutil::MByteBuffer& report);
