@@ -38,7 +38,8 @@ std::wstring wide(const std::string& s)
 // A simulated printer on one loopback address; another run of the same
 // test may still hold the address for a moment.
 struct TcpPrinter {
-    explicit TcpPrinter(const std::string& address) : address(address)
+    explicit TcpPrinter(const std::string& address, psim::Family family = psim::Family::Receipt)
+        : address(address), sim(family)
     {
         for (int i = 0;; ++i) {
             try {
@@ -52,7 +53,7 @@ struct TcpPrinter {
         }
     }
     std::string address;
-    psim::PrinterSimulator sim{psim::Family::Receipt};
+    psim::PrinterSimulator sim;
     std::unique_ptr<psim::SimTcpServer> server;
 };
 
@@ -319,6 +320,34 @@ TEST_F(Lifecycle, OnAParallelPortPaperOutCountsAsOffline)
     EXPECT_EQ(call("CClose"), 0);
     host.release();
     pty.reset();
+}
+
+TEST_F(Lifecycle, KioskPrinterStatus)
+{
+    TcpPrinter p("127.0.0.232", psim::Family::Kiosk4);
+    ready(p, upostest::ethernetPrinterConfig(L"WY-Halvo", wide(p.address)));
+    const StatusStep steps[] = {
+        {"cover open", [](psim::PrinterSimulator& s) { s.setCoverOpen(true); }, {11, 2004}, 1, 0, 0, 2004, false},
+        {"cover closed", [](psim::PrinterSimulator& s) { s.setCoverOpen(false); }, {12, 2001}, 0, 0, 0, 2001, true},
+        {"near end", [](psim::PrinterSimulator& s) { s.setPaperNearEnd(true); }, {25}, 0, 0, 1, 2001, false},
+    };
+    for (const StatusStep& step : steps) {
+        recorder.clear();
+        const size_t from = p.sim.receivedSize();
+        step.change(p.sim);
+        p.sim.pushStatus();
+        ASSERT_TRUE(recorder.waitFor(step.events.size())) << step.what;
+        EXPECT_TRUE(recorder.staysAt(step.events.size(), 300)) << step.what;
+        EXPECT_EQ(statusValues(), step.events) << step.what;
+        EXPECT_EQ(get("CGetCoverOpen"), step.coverOpen) << step.what;
+        EXPECT_EQ(get("CGetRecNearEnd"), step.recNearEnd) << step.what;
+        EXPECT_EQ(get("CGetPowerState"), step.powerState) << step.what;
+        // The kiosk initialisation also ends by switching the automatic
+        // status on.
+        const bool reinit = p.sim.waitFor(psim::SimPattern::hex("1D 61"), Ms(step.reinitialised ? 10000 : 300), from);
+        EXPECT_EQ(reinit, step.reinitialised) << step.what;
+    }
+    EXPECT_EQ(call("CClose"), 0);
 }
 
 TEST_F(Lifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)

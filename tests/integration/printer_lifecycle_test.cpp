@@ -29,6 +29,7 @@ TEST(PrinterLifecycle, OnAParallelPortPaperOutCountsAsOffline)
 {
     scenario("Lifecycle.OnAParallelPortPaperOutCountsAsOffline");
 }
+TEST(PrinterLifecycle, KioskPrinterStatus) { scenario("Lifecycle.KioskPrinterStatus"); }
 TEST(PrinterLifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 {
     scenario("Lifecycle.WithoutPowerReportingOnlyPaperAndCoverAreReported");
