@@ -94,6 +94,41 @@ TEST_F(PrinterService, StatusBeforeEnableIsNotTakenIn)
     }
 }
 
+TEST_F(PrinterService, StatusWordIntoPropertiesAndErrorCode)
+{
+    open(L"127.0.0.230");
+    // As during the enable's own status polls.
+    printer->enabling = 1;
+    struct Row {
+        int status;
+        int recEmpty, recNearEnd, coverOpen, extended;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 0, 0},
+        {STS_PAPER_EMPTY | STS_PAPER_NEAR_END, 1, 0, 0, 0},
+        {STS_PAPER_NEAR_END, 0, 1, 0, 0},
+        {STS_COVER_OPEN, 0, 0, 1, 0},
+        {STS_UNRECOVERABLE | STS_CUTTER_ERROR, 0, 0, 0, 401},
+        {STS_AUTO_RECOVERABLE | STS_CUTTER_ERROR, 0, 0, 0, 402},
+        {STS_CUTTER_ERROR, 0, 0, 0, 403},
+    };
+    for (const Row& r : rows) {
+        int status = r.status;
+        int last = 0;
+        EXPECT_EQ(printer->processPrintStatus(status, last), 1) << r.status;
+        EXPECT_EQ(printer->RecEmpty.load(), r.recEmpty) << r.status;
+        EXPECT_EQ(printer->RecNearEnd.load(), r.recNearEnd) << r.status;
+        EXPECT_EQ(printer->CoverOpen.load(), r.coverOpen) << r.status;
+        EXPECT_EQ(printer->extendedErrorCode.load(), r.extended) << r.status;
+    }
+    // A receipt printer keeps the kiosk conditions clear whatever the bits.
+    int status = STS_JAM_PAPER_ERROR | STS_OFFLINE;
+    int last = 0;
+    printer->processPrintStatus(status, last);
+    EXPECT_EQ(printer->sueJamPaperError.load(), 100034);
+    EXPECT_EQ(printer->suePaperStationJam.load(), 100036);
+}
+
 TEST_F(PrinterService, IdleEventIsQueuedOncePerArming)
 {
     open(L"127.0.0.229");
