@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
@@ -93,7 +94,9 @@ MIO::MIO()
       m_creatorThread(pthread_self()),
       m_portOpen(0),
       m_cancel(0),
-      m_leakedReaders(0)
+      m_leakedReaders(0),
+      m_reopenState(ReopenClosed),
+      m_expected(0)
 {
 }
 
@@ -350,6 +353,88 @@ void MIO::resetInput()
     m_inputList.clear();
     m_inputCount.store(0);
     m_inputEvent.ResetEvent();
+}
+
+// ---------------------------------------------------------------------------
+// Auto-reopen
+
+MIO::ReopenStep MIO::reopenStep(int reopenWaitMs) const
+{
+    int state = m_reopenState.load();
+    if (state == ReopenReopening || state == ReopenOnline)
+        return WriteNow;
+    // The creator thread never reopens: only the poller and the other
+    // threads that write bring the port back.
+    if (state == ReopenClosedForReopen && !onCreatorThread() &&
+        static_cast<int32_t>(m_reopenTimer.ElapsedTime()) >= reopenWaitMs)
+        return ReopenFirst;
+    return Refuse;
+}
+
+int MIO::reopenAndWrite(int handshake, const MByteBuffer& data, int timeout, const wchar_t* method)
+{
+    if (openPort() != 0) {
+        if (method)
+            traceN(method, L"*Auto reopen failed");
+        m_reopenState.store(ReopenClosedForReopen);
+        m_reopenTimer.Start();
+        return -1;
+    }
+    if (method)
+        traceN(method, L"+Auto reopen: Trying write");
+    m_reopenState.store(ReopenReopening);
+    if (writePort(handshake, data, timeout) < 0) {
+        if (method)
+            traceN(method, L"-Auto reopen: Failed write; so autoclosed");
+        return -1;
+    }
+    m_reopenState.store(ReopenOnline);
+    if (method)
+        traceN(method, L"-Auto reopen: Success");
+    return 0;
+}
+
+void MIO::markOnline()
+{
+    m_reopenState.store(ReopenOnline);
+    m_cancel.store(0);
+}
+
+void MIO::markClosed()
+{
+    m_reopenState.store(ReopenClosed);
+    m_reopenTimer.Start();
+}
+
+void MIO::dropForReopen()
+{
+    closePort();
+    m_reopenState.store(ReopenClosedForReopen);
+    MByteBuffer scratch;
+    readPort(scratch, -1);
+}
+
+void MIO::dropWhenOffline(const DevCond* previous, const DevCond* current, const wchar_t* method)
+{
+    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
+        return;
+    if (previous && previous->Equals(DevCond::Offline))
+        return;
+    traceN(method, L"*Transitioning to offline. Close port.");
+    MMutexLocker lock(m_portLock);
+    dropForReopen();
+}
+
+void MIO::countExpected(int expecting)
+{
+    if (expecting) {
+        if (m_expected.fetch_add(1) + 1 == 1)
+            m_portEvent.SetEvent();
+    } else {
+        int v = m_expected.load();
+        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "MEvent.h"
 #include "MIOCallbacks.h"
 #include "MMutex.h"
+#include "MTimer.h"
 #include "StrTrueFalse.h"
 
 namespace mutil {
@@ -101,6 +102,10 @@ public:
     int getPortNumber() const { return m_portNumber; }
     const ModelInfo* getModel() const { return m_model; }
     bool isOpen() const { return m_open.load() != 0; }
+    // Auto-reopen state; stays closed on a transport that does not reopen.
+    int getReopenState() const { return m_reopenState.load(); }
+    // Exchanges now waiting for a reply (see dataExpected).
+    int getExpected() const { return m_expected.load(); }
 
     // Whether complete input messages are queued; takes no lock.
     bool isDataAvailable() const { return m_inputCount.load() > 0; }
@@ -134,6 +139,25 @@ public:
     void traceConfigError(const wchar_t* method, std::exception* e) const;
 
 protected:
+    // What a write does in the current reopen state; the port lock is held.
+    enum ReopenStep { WriteNow, ReopenFirst, Refuse };
+    ReopenStep reopenStep(int reopenWaitMs) const;
+    // The reopen branch: openPort, then the same data through writePort in
+    // the reopening state. A null method reopens without traces.
+    int reopenAndWrite(int handshake, const mutil::MByteBuffer& data, int timeout, const wchar_t* method);
+    // Online after an openPort; closed, with the reopen wait restarted,
+    // after a closePort.
+    void markOnline();
+    void markClosed();
+    // Closes the port, waits for a reopen and cancels the port reader's
+    // read; the port lock is held.
+    void dropForReopen();
+    // Drops the port for a reopen when an online device goes offline.
+    void dropWhenOffline(const DevCond* previous, const DevCond* current, const wchar_t* method);
+    // dataExpected of the transports that pace their reads by it: the first
+    // expectation wakes the port reader.
+    void countExpected(int expecting);
+
     int m_ifaceFlags;
     int m_portHandle;
     std::wstring m_ioType;
@@ -155,4 +179,7 @@ protected:
     mutil::MEvent m_portEvent;
     mutil::MMutex m_portLock;
     std::atomic<int> m_leakedReaders;
+    std::atomic<int> m_reopenState;
+    mutil::MTimer m_reopenTimer;
+    std::atomic<int> m_expected;
 };

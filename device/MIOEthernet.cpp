@@ -70,7 +70,7 @@ std::string narrow(const std::wstring& s)
 } // namespace
 
 MIOEthernet::MIOEthernet()
-    : m_configured(0), m_address{0, 0, 0, 0}, m_printSocket(-1), m_reopenState(ReopenClosed), m_expected(0)
+    : m_configured(0), m_address{0, 0, 0, 0}, m_printSocket(-1)
 {
 }
 
@@ -156,8 +156,7 @@ int MIOEthernet::openPort()
         traceN(method, L"-Failed");
         return 2;
     }
-    m_reopenState.store(ReopenOnline);
-    m_cancel.store(0);
+    markOnline();
     traceN(method, L"-Succeeded");
     return 0;
 }
@@ -175,50 +174,25 @@ int MIOEthernet::closePort()
     ::close(sock);
     m_printSocket.store(-1);
     traceN(method, L" Print socket");
-    m_reopenState.store(ReopenClosed);
-    m_reopenTimer.Start();
+    markClosed();
     traceN(method, L"-");
     return 0;
-}
-
-void MIOEthernet::dropForReopen()
-{
-    closePort();
-    m_reopenState.store(ReopenClosedForReopen);
-    MByteBuffer scratch;
-    readPort(scratch, -1);
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
-int MIOEthernet::writePort(int, const MByteBuffer& data, int)
+int MIOEthernet::writePort(int handshake, const MByteBuffer& data, int timeout)
 {
-    const wchar_t* method = L"MIOEthernet.writePort";
     MMutexLocker lock(m_portLock);
-    int state = m_reopenState.load();
-    if (state == ReopenClosedForReopen) {
-        if (onCreatorThread() || static_cast<int32_t>(m_reopenTimer.ElapsedTime()) < kReopenWaitMs)
-            return -1;
-        if (openPort() != 0) {
-            traceN(method, L"*Auto reopen failed");
-            m_reopenState.store(ReopenClosedForReopen);
-            m_reopenTimer.Start();
-            return -1;
-        }
-        traceN(method, L"+Auto reopen: Trying write");
-        m_reopenState.store(ReopenReopening);
-        if (sendAll(data) != 0) {
-            traceN(method, L"-Auto reopen: Failed write; so autoclosed");
-            return -1;
-        }
-        m_reopenState.store(ReopenOnline);
-        traceN(method, L"-Auto reopen: Success");
-        return 0;
-    }
-    if (state != ReopenReopening && state != ReopenOnline)
+    switch (reopenStep(kReopenWaitMs)) {
+    case ReopenFirst:
+        return reopenAndWrite(handshake, data, timeout, L"MIOEthernet.writePort");
+    case Refuse:
         return -1;
-    return sendAll(data);
+    default:
+        return sendAll(data);
+    }
 }
 
 int MIOEthernet::sendAll(const MByteBuffer& data)
@@ -342,23 +316,10 @@ int MIOEthernet::readPortTally(MByteBuffer& buffer, int count, int timeout)
 
 void MIOEthernet::devCondChange(const DevCond* previous, const DevCond* current)
 {
-    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
-        return;
-    if (previous && previous->Equals(DevCond::Offline))
-        return;
-    traceN(L"MIOEthernet.devCondChange", L"*Transitioning to offline. Close port.");
-    MMutexLocker lock(m_portLock);
-    dropForReopen();
+    dropWhenOffline(previous, current, L"MIOEthernet.devCondChange");
 }
 
 void MIOEthernet::dataExpected(int expecting)
 {
-    if (expecting) {
-        if (m_expected.fetch_add(1) + 1 == 1)
-            m_portEvent.SetEvent();
-    } else {
-        int v = m_expected.load();
-        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
-        }
-    }
+    countExpected(expecting);
 }

@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "MIO.h"
-#include "MTimer.h"
 
 // Network transport: one TCP connection to the printer's raw printing port
 // 9100. Closes the connection itself after a failed send or when the printer
@@ -36,7 +35,6 @@ public:
     // Throws mutil::MException "Connect: Failed connect call".
     void doConnect(int sock, sockaddr_in address, int timeoutMs);
 
-    int getReopenState() const { return m_reopenState.load(); }
     // The four octets, first octet first.
     const unsigned char* getAddress() const { return m_address; }
     // Descriptor of the connection, -1 when there is none.
@@ -45,14 +43,9 @@ public:
 private:
     // Sends everything; on failure drops the connection for a later reopen.
     int sendAll(const mutil::MByteBuffer& data);
-    // Closes the connection and waits for a reopen; the port lock is held.
-    void dropForReopen();
 
     int m_configured;
     std::wstring m_addressText;
     unsigned char m_address[4];
     std::atomic<int> m_printSocket;
-    std::atomic<int> m_reopenState;
-    mutil::MTimer m_reopenTimer;
-    std::atomic<int> m_expected;
 };

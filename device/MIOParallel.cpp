@@ -38,7 +38,7 @@ std::string narrow(const std::wstring& s)
 
 } // namespace
 
-MIOParallel::MIOParallel() : m_reopenState(ReopenClosed), m_expected(0)
+MIOParallel::MIOParallel()
 {
 }
 
@@ -113,8 +113,7 @@ int MIOParallel::openPort()
     }
     m_portHandle = fd;
     traceN(method, L"portHandle 0x%X", static_cast<unsigned>(fd));
-    m_reopenState.store(ReopenOnline);
-    m_cancel.store(0);
+    markOnline();
     traceN(method, L"-Succeeded");
     return 0;
 }
@@ -131,17 +130,8 @@ int MIOParallel::closePort()
     } else {
         traceF(method, L"*Port not open");
     }
-    m_reopenState.store(ReopenClosed);
-    m_reopenTimer.Start();
+    markClosed();
     return 0;
-}
-
-void MIOParallel::dropForReopen()
-{
-    closePort();
-    m_reopenState.store(ReopenClosedForReopen);
-    MByteBuffer scratch;
-    readPort(scratch, -1);
 }
 
 bool MIOParallel::cycle(const wchar_t* method)
@@ -204,38 +194,17 @@ MIOParallel::WriteOutcome MIOParallel::writeAll(const MByteBuffer& data, int tim
     return done > 0 ? WroteSome : WroteNothing;
 }
 
-int MIOParallel::reopenAndWrite(const MByteBuffer& data, int timeout)
-{
-    const wchar_t* method = L"MIOParallel.writePort";
-    if (openPort() != 0) {
-        traceN(method, L"*Auto reopen failed");
-        m_reopenState.store(ReopenClosedForReopen);
-        m_reopenTimer.Start();
-        return -1;
-    }
-    traceN(method, L"+Auto reopen: Trying write");
-    m_reopenState.store(ReopenReopening);
-    if (writePort(1, data, timeout) < 0) {
-        traceN(method, L"-Auto reopen: Failed write; so autoclosed");
-        return -1;
-    }
-    m_reopenState.store(ReopenOnline);
-    traceN(method, L"-Auto reopen: Success");
-    return 0;
-}
-
-int MIOParallel::writePort(int, const MByteBuffer& data, int timeout)
+int MIOParallel::writePort(int handshake, const MByteBuffer& data, int timeout)
 {
     const wchar_t* method = L"MIOParallel.writePort";
     traceF(method, L"*writePort");
     MMutexLocker lock(m_portLock);
-    int state = m_reopenState.load();
-    if (state == ReopenClosedForReopen && !onCreatorThread() &&
-        static_cast<int32_t>(m_reopenTimer.ElapsedTime()) >= kReopenWaitMs) {
+    ReopenStep step = reopenStep(kReopenWaitMs);
+    if (step == ReopenFirst) {
         traceN(method, L"*WaitTimeUntil GetCurrentThreadId WaitTimeUntil GetCurrentThreadId");
-        return reopenAndWrite(data, timeout);
+        return reopenAndWrite(handshake, data, timeout, method);
     }
-    if (state != ReopenReopening && state != ReopenOnline) {
+    if (step == Refuse) {
         traceN(method, L"*Not open");
         return -1;
     }
@@ -417,25 +386,12 @@ int MIOParallel::readPortTally(MByteBuffer& buffer, int count, int timeout)
 
 void MIOParallel::devCondChange(const DevCond* previous, const DevCond* current)
 {
-    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
-        return;
-    if (previous && previous->Equals(DevCond::Offline))
-        return;
-    traceN(L"MIOParallel.devCondChange", L"*Transitioning to offline. Close port.");
-    MMutexLocker lock(m_portLock);
-    dropForReopen();
+    dropWhenOffline(previous, current, L"MIOParallel.devCondChange");
 }
 
 void MIOParallel::dataExpected(int expecting)
 {
-    if (expecting) {
-        if (m_expected.fetch_add(1) + 1 == 1)
-            m_portEvent.SetEvent();
-    } else {
-        int v = m_expected.load();
-        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
-        }
-    }
+    countExpected(expecting);
 }
 
 int MIOParallel::queryStatus(unsigned long request, unsigned char& status)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "MIO.h"
@@ -47,8 +46,6 @@ public:
     // The same with the parallel-port status request.
     int queryStatus(unsigned char& status);
 
-    int getReopenState() const { return m_reopenState.load(); }
-    int getExpected() const { return m_expected.load(); }
     // Descriptor of the open device, -1 when closed.
     int getPortHandle();
     // Path of the device this transport opens.
@@ -60,11 +57,6 @@ private:
     // Writes until everything is out or the time runs out; the port lock is
     // held. Returns what got out and the last error number in *err.
     WriteOutcome writeAll(const mutil::MByteBuffer& data, int timeout, int* written, int* err);
-    // The reopen branch of the auto-reopen protocol; the port lock is held.
-    int reopenAndWrite(const mutil::MByteBuffer& data, int timeout);
-    // Closes the port and leaves it waiting for a reopen by a later write;
-    // the port lock is held.
-    void dropForReopen();
     // closePort then openPort, as around every read and after an empty
     // write; the port lock is held. False when the reopen failed.
     bool cycle(const wchar_t* method);
@@ -72,8 +64,5 @@ private:
     void waitPass(const mutil::MTimer& pass, int ms);
 
     std::wstring m_name;
-    std::atomic<int> m_reopenState;
-    mutil::MTimer m_reopenTimer;
-    std::atomic<int> m_expected;
     std::wstring m_spare;
 };

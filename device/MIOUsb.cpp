@@ -35,9 +35,7 @@ MIOUsb::MIOUsb()
       m_handle(nullptr),
       m_typeChar(0),
       m_deviceId(0),
-      m_reopenState(ReopenClosed),
-      m_lastCond(&DevCond::OK),
-      m_expected(0)
+      m_lastCond(&DevCond::OK)
 {
 }
 
@@ -98,8 +96,7 @@ int MIOUsb::openPort()
         return 2;
     }
     m_handle.store(handle);
-    m_reopenState.store(ReopenOnline);
-    m_cancel.store(0);
+    markOnline();
     char version[32];
     m_usb.getDriverVersion_Linux(handle, version, sizeof version);
     const bool slow = m_model && m_model->use2ST != 0;
@@ -121,17 +118,8 @@ int MIOUsb::closePort()
             m_usb.closeDevice_Linux(h);
     }
     m_lastStatus.setLen(0);
-    m_reopenState.store(ReopenClosed);
-    m_reopenTimer.Start();
+    markClosed();
     return 0;
-}
-
-void MIOUsb::dropForReopen()
-{
-    closePort();
-    m_reopenState.store(ReopenClosedForReopen);
-    MByteBuffer scratch;
-    readPort(scratch, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -167,27 +155,18 @@ int MIOUsb::writeBlocks(const MByteBuffer& data)
     return r;
 }
 
-int MIOUsb::writePort(int, const MByteBuffer& data, int)
+int MIOUsb::writePort(int handshake, const MByteBuffer& data, int timeout)
 {
     MMutexLocker lock(m_portLock);
-    int state = m_reopenState.load();
-    if (state == ReopenClosedForReopen) {
-        if (onCreatorThread() || static_cast<int32_t>(m_reopenTimer.ElapsedTime()) < kReopenWaitMs)
-            return -1;
-        if (openPort() != 0) {
-            m_reopenState.store(ReopenClosedForReopen);
-            m_reopenTimer.Start();
-            return -1;
-        }
-        m_reopenState.store(ReopenReopening);
-        if (writeBlocks(data) != 0)
-            return -1;
-        m_reopenState.store(ReopenOnline);
-        return 0;
-    }
-    if (state != ReopenReopening && state != ReopenOnline)
+    switch (reopenStep(kReopenWaitMs)) {
+    case ReopenFirst:
+        // This transport reopens without traces.
+        return reopenAndWrite(handshake, data, timeout, nullptr);
+    case Refuse:
         return -1;
-    return writeBlocks(data);
+    default:
+        return writeBlocks(data);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -296,24 +275,13 @@ int MIOUsb::readPortTally(MByteBuffer& buffer, int, int timeout)
 
 void MIOUsb::devCondChange(const DevCond* previous, const DevCond* current)
 {
-    if (m_reopenState.load() == ReopenOnline && current && current->Equals(DevCond::Offline) &&
-        !(previous && previous->Equals(DevCond::Offline))) {
-        traceN(L"MIOUsb.devCondChange", L"*Transitioning to offline. Close port.");
-        MMutexLocker lock(m_portLock);
-        dropForReopen();
-    }
+    dropWhenOffline(previous, current, L"MIOUsb.devCondChange");
+    // Remembered for the status polls of the reads.
     if (current)
         m_lastCond.store(current);
 }
 
 void MIOUsb::dataExpected(int expecting)
 {
-    if (expecting) {
-        if (m_expected.fetch_add(1) + 1 == 1)
-            m_portEvent.SetEvent();
-    } else {
-        int v = m_expected.load();
-        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
-        }
-    }
+    countExpected(expecting);
 }

@@ -41,7 +41,6 @@ public:
     // went out whole.
     int WriteDataBlock(usb_dev_handle* handle, const char* data, int length, int blockSize);
 
-    int getReopenState() const { return m_reopenState.load(); }
     int getDeviceId() const { return m_deviceId; }
     const std::string& getTypeName() const { return m_typeName; }
     char getTypeChar() const { return m_typeChar; }
@@ -50,8 +49,6 @@ public:
     MIOUsb_linux& library() { return m_usb; }
 
 private:
-    // Closes the device and waits for a reopen; the port lock is held.
-    void dropForReopen();
     int writeBlocks(const mutil::MByteBuffer& data);
 
     MIOUsb_linux m_usb;
@@ -60,11 +57,8 @@ private:
     std::string m_typeName;
     char m_typeChar;
     int m_deviceId;
-    std::atomic<int> m_reopenState;
-    mutil::MTimer m_reopenTimer;
     std::atomic<const DevCond*> m_lastCond;
     mutil::MTimer m_statusTimer;
     mutil::MByteBuffer m_lastStatus;
-    std::atomic<int> m_expected;
     mutil::MConfigData m_config;
 };
