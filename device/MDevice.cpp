@@ -1,7 +1,6 @@
 #include "MDevice.h"
 
 #include <chrono>
-#include <cwctype>
 #include <thread>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "MDeviceService.h"
 #include "MOposBaseSO.h"
 #include "MOposException.h"
+#include "MString.h"
 #include "ModelInfo.h"
 
 using mutil::MByteBuffer;
@@ -41,15 +41,31 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool equalsNoCase(const std::wstring& a, const wchar_t* b)
+// The result of a status exchange: r as writeRead returned it; decodes is
+// asked only once bytes came, and bytes beyond the reply make it bad data.
+template <class Decodes>
+const RTSResult* replyResult(int r, const MIO* io, mutil::MTrace* t, const wchar_t* method, Decodes decodes)
 {
-    std::wstring other(b);
-    if (a.size() != other.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(other[i]))
-            return false;
-    return true;
+    if (r == -2)
+        return &RTSResult::WriteError;
+    if (r == -1) {
+        if (t)
+            t->TraceF2(method, L" Received no (or too little) RTS data");
+        return &RTSResult::NoDataError;
+    }
+    if (!decodes()) {
+        if (t)
+            t->TraceF2(method, L" Received invalid RTS data");
+        return &RTSResult::BadDataError;
+    }
+    if (io->isDataAvailable()) {
+        if (t)
+            t->TraceF2(method, L" Received excess data");
+        return &RTSResult::BadDataError;
+    }
+    if (t)
+        t->TraceF2(method, L" Received valid RTS data");
+    return &RTSResult::OK;
 }
 
 } // namespace
@@ -112,7 +128,7 @@ MDevice* MDevice::createInstance(mutil::MOposBaseSO* owner, const std::wstring& 
     dev->logicalName = logicalName;
     dev->io = io;
     dev->tracer = tracer;
-    dev->parallel = equalsNoCase(io->getIOType(), L"Parallel");
+    dev->parallel = mutil::EqualNoCase(io->getIOType(), L"Parallel");
     (*Devices)[logicalName] = dev;
     return dev;
 }
@@ -553,26 +569,10 @@ const RTSResult& MDevice::doRTS(int handshake, int& status)
             }
         }
 
-        if (r == -2) {
-            result = &RTSResult::WriteError;
+        result = replyResult(r, io, t, M, [&] { return model->parseRTS(&reply, &status) != 0; });
+        if (result == &RTSResult::WriteError)
             break;
-        }
-        if (r == -1) {
-            if (t)
-                t->TraceF2(M, L" Received no (or too little) RTS data");
-            result = &RTSResult::NoDataError;
-        } else if (model->parseRTS(&reply, &status) == 0) {
-            if (t)
-                t->TraceF2(M, L" Received invalid RTS data");
-            result = &RTSResult::BadDataError;
-        } else if (io->isDataAvailable()) {
-            if (t)
-                t->TraceF2(M, L" Received excess data");
-            result = &RTSResult::BadDataError;
-        } else {
-            if (t)
-                t->TraceF2(M, L" Received valid RTS data");
-            result = &RTSResult::OK;
+        if (result == &RTSResult::OK) {
             lastReplyTimer.Start();
             break;
         }
@@ -638,22 +638,8 @@ const RTSResult& MDevice::doTally()
     }
     MByteBuffer reply;
     int r = writeRead(1, request, -1, reply, 400, 3000);
-    const RTSResult* result;
-    if (r == -2) {
-        result = &RTSResult::WriteError;
-    } else if (r == -1) {
-        if (t)
-            t->TraceF2(M, L" Received no (or too little) RTS data");
-        result = &RTSResult::NoDataError;
-    } else if (io->isDataAvailable()) {
-        if (t)
-            t->TraceF2(M, L" Received excess data");
-        result = &RTSResult::BadDataError;
-    } else {
-        if (t)
-            t->TraceF2(M, L" Received valid RTS data");
-        result = &RTSResult::OK;
-    }
+    // Any usage report counts as decoded.
+    const RTSResult* result = replyResult(r, io, t, M, [] { return true; });
     if (t) {
         if (result != &RTSResult::OK)
             t->TraceF2(M, L"Process Tally information Failed");

@@ -1,11 +1,11 @@
 #include "MDeviceSettingsSync.h"
 
-#include <cwctype>
 #include <string>
 
 #include "MByteBuffer.h"
 #include "MIO.h"
 #include "MOposException.h"
+#include "MString.h"
 #include "ModelConstants.h"
 #include "ModelInfo.h"
 
@@ -19,21 +19,10 @@ const int TallyReadTimeoutMs = 10000;
 const int TallyReplyLength = 400;
 const int NoReply = 2;
 
-bool equalsNoCase(const std::wstring& a, const wchar_t* b)
-{
-    std::wstring other(b);
-    if (a.size() != other.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(other[i]))
-            return false;
-    return true;
-}
-
 bool isKiosk(const ModelInfo* model)
 {
-    return equalsNoCase(model->deviceName, L"WY-Vimba Printer") ||
-           equalsNoCase(model->deviceName, L"WY-Halvo Printer");
+    return mutil::EqualNoCase(model->deviceName, L"WY-Vimba Printer") ||
+           mutil::EqualNoCase(model->deviceName, L"WY-Halvo Printer");
 }
 
 void send(MIO& io, MByteBuffer& cmd)
@@ -132,7 +121,7 @@ void MDeviceSettingsSync::setEEP(MIO& io, const ModelInfo* model)
 
 void MDeviceSettingsSync::checkTallyInfo(MIO& io, const ModelInfo* model)
 {
-    if (!model || !equalsNoCase(model->deviceName, L"WY-Vimba Printer"))
+    if (!model || !mutil::EqualNoCase(model->deviceName, L"WY-Vimba Printer"))
         return;
     // The registry's descriptions are shared, modifiable objects; the
     // transport only keeps a read-only view of its own.
