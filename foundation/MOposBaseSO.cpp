@@ -100,9 +100,7 @@ int MOposBaseSO::deliverEvent(MOposEvent* event)
 
 int MOposBaseSO::setRC(long rc)
 {
-    ResultCode = static_cast<int>(rc);
-    ResultCodeExtended = 0;
-    return 0;
+    return setRC(rc, 0);
 }
 
 int MOposBaseSO::setRC(long rc, long ext)
@@ -114,20 +112,14 @@ int MOposBaseSO::setRC(long rc, long ext)
 
 int MOposBaseSO::setRC(long* out, long rc)
 {
-    ResultCode = static_cast<int>(rc);
-    ResultCodeExtended = 0;
-    if (out)
-        *out = rc;
-    return 0;
+    return setRC(out, rc, 0);
 }
 
 int MOposBaseSO::setRC(long* out, long rc, long ext)
 {
-    ResultCode = static_cast<int>(rc);
-    ResultCodeExtended = static_cast<int>(ext);
     if (out)
         *out = rc;
-    return 0;
+    return setRC(rc, ext);
 }
 
 int MOposBaseSO::getBasePropertyNumber(long index, long& value)
