@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,17 +28,8 @@ SimPty::SimPty(PrinterSimulator& sim, const std::string& linkPath) : sim_(sim), 
     close(master_);
     throw;
   }
-  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    close(master_);
-    throw sysError("eventfd");
-  }
-  int wfd = wakeFd_;
-  sim_.setWakeHandler([wfd] {
-    std::uint64_t v = 1;
-    ssize_t r = write(wfd, &v, sizeof v);
-    (void)r;
-  });
+  const SimWakeFd* wake = &wake_;
+  sim_.setWakeHandler([wake] { wake->notify(); });
   sim_.onConnected();
   try {
     thread_ = std::thread([this] {
@@ -53,7 +43,6 @@ SimPty::SimPty(PrinterSimulator& sim, const std::string& linkPath) : sim_(sim), 
     sim_.setWakeHandler({});
     sim_.onDisconnected();
     close(master_);
-    close(wakeFd_);
     throw;
   }
 }
@@ -132,9 +121,7 @@ std::string SimPty::slaveName() const {
 void SimPty::stop() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  std::uint64_t v = 1;
-  ssize_t r = write(wakeFd_, &v, sizeof v);
-  (void)r;
+  wake_.notify();
   thread_.join();
   sim_.setWakeHandler({});
   sim_.onDisconnected();
@@ -152,8 +139,6 @@ void SimPty::stop() {
     close(master_);
     master_ = -1;
   }
-  close(wakeFd_);
-  wakeFd_ = -1;
 }
 
 void SimPty::run() {
@@ -200,7 +185,7 @@ void SimPty::run() {
     }
 
     pollfd fds[2];
-    fds[0] = {wakeFd_, POLLIN, 0};
+    fds[0] = {wake_.fd(), POLLIN, 0};
     int count = 1;
     int timeout = 200;
     PrinterSimulator::ReadPace pace = sim_.readPace();
@@ -222,11 +207,7 @@ void SimPty::run() {
     long due = sim_.nextOutputIn().count();
     if (due >= 0 && due < timeout) timeout = static_cast<int>(due) + 1;
     if (poll(fds, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR) break;
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t v;
-      ssize_t r = read(wakeFd_, &v, sizeof v);
-      (void)r;
-    }
+    if (fds[0].revents & POLLIN) wake_.drain();
     if (stopping_) break;
 
     // The pace may have changed while waiting; the wake-up says so.

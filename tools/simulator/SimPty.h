@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "PrinterSimulator.h"
+#include "SimWakeFd.h"
 
 namespace psim {
 
@@ -39,7 +40,7 @@ class SimPty {
   PrinterSimulator& sim_;
   std::string link_;
   int master_ = -1;
-  int wakeFd_ = -1;
+  SimWakeFd wake_;
   std::string slave_;
   mutable std::mutex nameM_;  // guards slave_, and master_ while a drop replaces it
   std::atomic<bool> stopping_{false};

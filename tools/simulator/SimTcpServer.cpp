@@ -8,7 +8,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,17 +40,8 @@ SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, st
   }
   socklen_t len = sizeof sa;
   if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) port_ = ntohs(sa.sin_port);
-  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    close(listenFd_);
-    throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
-  }
-  int wfd = wakeFd_;
-  sim_.setWakeHandler([wfd] {
-    std::uint64_t v = 1;
-    ssize_t r = write(wfd, &v, sizeof v);
-    (void)r;
-  });
+  const SimWakeFd* wake = &wake_;
+  sim_.setWakeHandler([wake] { wake->notify(); });
   try {
     thread_ = std::thread([this] {
       try {
@@ -63,7 +53,6 @@ SimTcpServer::SimTcpServer(PrinterSimulator& sim, const std::string& address, st
   } catch (...) {
     sim_.setWakeHandler({});
     close(listenFd_);
-    close(wakeFd_);
     throw;
   }
 }
@@ -75,15 +64,12 @@ void SimTcpServer::setResetOnDrop(bool on) { resetOnDrop_ = on; }
 void SimTcpServer::stop() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  std::uint64_t v = 1;
-  ssize_t r = write(wakeFd_, &v, sizeof v);
-  (void)r;
+  wake_.notify();
   thread_.join();
   sim_.setWakeHandler({});
   closeConnection();
   close(listenFd_);
-  close(wakeFd_);
-  listenFd_ = wakeFd_ = -1;
+  listenFd_ = -1;
 }
 
 void SimTcpServer::closeConnection() {
@@ -104,7 +90,7 @@ void SimTcpServer::run() {
   PrinterSimulator::Clock::time_point nextRead{};
   while (!stopping_) {
     pollfd fds[2];
-    fds[0] = {wakeFd_, POLLIN, 0};
+    fds[0] = {wake_.fd(), POLLIN, 0};
     int timeout = 200;
     PrinterSimulator::ReadPace pace = sim_.readPace();
     bool mayRead = false;
@@ -129,11 +115,7 @@ void SimTcpServer::run() {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t v;
-      ssize_t r = read(wakeFd_, &v, sizeof v);
-      (void)r;
-    }
+    if (fds[0].revents & POLLIN) wake_.drain();
     if (stopping_) break;
 
     if (connFd_ < 0) {

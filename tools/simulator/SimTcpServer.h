@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PrinterSimulator.h"
+#include "SimWakeFd.h"
 
 namespace psim {
 
@@ -35,7 +36,7 @@ class SimTcpServer {
   std::string address_;
   std::uint16_t port_;
   int listenFd_ = -1;
-  int wakeFd_ = -1;
+  SimWakeFd wake_;
   int connFd_ = -1;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> resetOnDrop_{false};
