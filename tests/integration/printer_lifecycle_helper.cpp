@@ -4,6 +4,7 @@
 // process of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -469,6 +470,25 @@ TEST_F(Lifecycle, ReleaseAndCloseInEveryOrder)
     set("CSetDeviceEnabled", 1);
     host.release();
     EXPECT_TRUE(p.sim.waitDisconnected(kWait));
+}
+
+TEST_F(Lifecycle, CloseFromInsideACallback)
+{
+    TcpPrinter p("127.0.0.233");
+    ready(p, config(p));
+    std::atomic<long> closed{-1};
+    auto close = host.fn<long (*)()>("CClose");
+    recorder.setHook([&](const RecordingHost::Call&) {
+        if (closed.load() == -1)
+            closed = close();
+    });
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_EQ(get("CGetClaimed"), 0);
+    EXPECT_TRUE(p.sim.waitDisconnected(kWait));
+    recorder.setHook(nullptr);
 }
 
 TEST_F(Lifecycle, ClearOutputSendsTheClearCommand)

@@ -37,6 +37,7 @@ TEST(PrinterLifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 TEST(PrinterLifecycle, SilentPrinterFailsTheEnable) { scenario("Lifecycle.SilentPrinterFailsTheEnable"); }
 TEST(PrinterLifecycle, ClaimIsExclusiveAcrossProcesses) { scenario("Lifecycle.ClaimIsExclusiveAcrossProcesses"); }
 TEST(PrinterLifecycle, ReleaseAndCloseInEveryOrder) { scenario("Lifecycle.ReleaseAndCloseInEveryOrder"); }
+TEST(PrinterLifecycle, CloseFromInsideACallback) { scenario("Lifecycle.CloseFromInsideACallback"); }
 TEST(PrinterLifecycle, ClearOutputSendsTheClearCommand) { scenario("Lifecycle.ClearOutputSendsTheClearCommand"); }
 TEST(PrinterLifecycle, MarkFeedSetUpAtEnable) { scenario("Lifecycle.MarkFeedSetUpAtEnable"); }
 
