@@ -2,6 +2,7 @@
 // service's result code; without a printer object, 101.
 #include "api/uposdevice.h"
 
+#include <climits>
 #include <vector>
 
 #include "JPOSSOFrame.h"
@@ -12,6 +13,8 @@ namespace {
 
 const long kClosed = 101;
 const long kFailure = 104;
+const long kIllegal = 106;
+const long kMaxDirectIOBytes = INT_MAX / 4;
 
 template <typename Call>
 long forward(Call call)
@@ -59,6 +62,11 @@ UPOS_EXPORT long CDirectIO(long command, long* data, char* bytes)
         long count = data ? *data : 0;
         if (count < 0 || !bytes)
             count = 0;
+        // Four characters a byte must still be counted in an int.
+        if (count > kMaxDirectIOBytes) {
+            *r = kIllegal;
+            return;
+        }
         // The nibble form fills the first half; the rest stays zero, which
         // also ends the text.
         std::vector<wchar_t> text(static_cast<size_t>(count) * 4 + 1, L'\0');

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -446,6 +447,14 @@ TEST_F(Properties, DirectIO)
     // No data and no count: nothing to write, and nothing breaks.
     EXPECT_EQ(directIO(990, nullptr, "x"), 0);
     EXPECT_EQ(directIO(990, nullptr, nullptr), 0);
+    // A count below 0 passes no bytes; one too large for the nibble text
+    // is refused.
+    n = -5;
+    EXPECT_EQ(directIO(990, &n, "x"), 0);
+    EXPECT_EQ(n, -5);
+    n = LONG_MAX;
+    EXPECT_EQ(directIO(990, &n, "x"), 106);
+    EXPECT_EQ(n, LONG_MAX);
 }
 
 } // namespace
