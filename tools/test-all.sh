@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Builds and tests the three flavours: normal, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and ThreadSanitizer. Exits non-zero when any
-# configure, build or test fails. Usage: tools/test-all.sh [flavour...]
+# UndefinedBehaviorSanitizer, and ThreadSanitizer; then runs each fuzz target
+# for a bounded time (clang, AddressSanitizer). Exits non-zero when any
+# configure, build, test or fuzz run fails.
+# Usage: tools/test-all.sh [normal|asan|tsan|fuzz ...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 flavours=("$@")
-[ ${#flavours[@]} -gt 0 ] || flavours=(normal asan tsan)
+[ ${#flavours[@]} -gt 0 ] || flavours=(fuzz normal asan tsan)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 failed=()
+passed_total=0
+failed_total=0
 for flavour in "${flavours[@]}"; do
   case $flavour in
+    fuzz)
+      echo "=== fuzz: build and run each target"
+      "$root/tools/fuzz/run-fuzzers.sh" "${UPOS_FUZZ_SECONDS:-60}" || failed+=("fuzz")
+      continue ;;
     normal) san="" ;;
     asan|tsan) san=$flavour ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
@@ -27,11 +35,20 @@ for flavour in "${flavours[@]}"; do
     continue
   fi
   echo "=== $flavour: test"
-  if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600); then
+  log=$dir/ctest-summary.log
+  if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"; then
     failed+=("$flavour (tests)")
+  fi
+  # "NN% tests passed, F tests failed out of T"
+  if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1); then
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed_total=$((passed_total + t - f))
+    failed_total=$((failed_total + f))
   fi
 done
 
+echo "tests: $passed_total passed, $failed_total failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
