@@ -80,6 +80,16 @@ std::wstring vformat(const wchar_t* format, va_list args)
     return std::wstring(work, static_cast<size_t>(n));
 }
 
+// Composed here, so the tracer gets one finished text.
+void traceAt(mutil::MTrace* t, const mutil::TLevel* level, const wchar_t* method, const wchar_t* format,
+             va_list args)
+{
+    if (!t || !t->IsTracing(level))
+        return;
+    std::wstring text = vformat(format, args);
+    t->Trace(method, level, L"%ls", text.c_str());
+}
+
 } // namespace
 
 MIO::MIO()
@@ -425,6 +435,24 @@ void MIO::dropWhenOffline(const DevCond* previous, const DevCond* current, const
     dropForReopen();
 }
 
+int MIO::beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method)
+{
+    if (timeout < 0) {
+        if (method)
+            traceF(method, L"*Cancelling read");
+        m_cancel.store(1);
+        m_portEvent.SetEvent();
+        return 0;
+    }
+    if (m_reopenState.load() != ReopenOnline) {
+        if (method)
+            traceF2(method, L"*Not online");
+        mutil::MTimer::Sleep(static_cast<unsigned long>(notOnlinePauseMs));
+        return -1;
+    }
+    return 1;
+}
+
 void MIO::countExpected(int expecting)
 {
     if (expecting) {
@@ -522,38 +550,26 @@ int MIO::beepSoundPort(int frequency, int duration)
 
 void MIO::traceN(const wchar_t* method, const wchar_t* format, ...) const
 {
-    mutil::MTrace* t = m_tracer;
-    if (!t || !t->IsTracing(mutil::TLevel::NORMAL))
-        return;
     va_list args;
     va_start(args, format);
-    std::wstring text = vformat(format, args);
+    traceAt(m_tracer, mutil::TLevel::NORMAL, method, format, args);
     va_end(args);
-    t->TraceN(method, L"%ls", text.c_str());
 }
 
 void MIO::traceF(const wchar_t* method, const wchar_t* format, ...) const
 {
-    mutil::MTrace* t = m_tracer;
-    if (!t || !t->IsTracing(mutil::TLevel::FINE))
-        return;
     va_list args;
     va_start(args, format);
-    std::wstring text = vformat(format, args);
+    traceAt(m_tracer, mutil::TLevel::FINE, method, format, args);
     va_end(args);
-    t->TraceF(method, L"%ls", text.c_str());
 }
 
 void MIO::traceF2(const wchar_t* method, const wchar_t* format, ...) const
 {
-    mutil::MTrace* t = m_tracer;
-    if (!t || !t->IsTracing(mutil::TLevel::FINER))
-        return;
     va_list args;
     va_start(args, format);
-    std::wstring text = vformat(format, args);
+    traceAt(m_tracer, mutil::TLevel::FINER, method, format, args);
     va_end(args);
-    t->TraceF2(method, L"%ls", text.c_str());
 }
 
 void MIO::traceDump(const wchar_t* method, const MByteBuffer& buffer, const wchar_t* format, ...) const

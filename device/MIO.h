@@ -154,6 +154,10 @@ protected:
     void dropForReopen();
     // Drops the port for a reopen when an online device goes offline.
     void dropWhenOffline(const DevCond* previous, const DevCond* current, const wchar_t* method);
+    // Start of a read on a transport that reopens: a negative time-out
+    // cancels a blocked read (0); a port not online pauses, then fails (-1);
+    // 1 lets the read go ahead. A null method traces nothing.
+    int beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method);
     // dataExpected of the transports that pace their reads by it: the first
     // expectation wakes the port reader.
     void countExpected(int expecting);

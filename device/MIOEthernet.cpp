@@ -239,17 +239,9 @@ int MIOEthernet::sendAll(const MByteBuffer& data)
 int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIOEthernet.readPort";
-    if (timeout < 0) {
-        traceF(method, L"*Cancelling read");
-        m_cancel.store(1);
-        m_portEvent.SetEvent();
-        return 0;
-    }
-    if (m_reopenState.load() != ReopenOnline) {
-        traceF2(method, L"*Not online");
-        MTimer::Sleep(kNotOnlinePauseMs);
-        return -1;
-    }
+    int start = beginPortRead(timeout, kNotOnlinePauseMs, method);
+    if (start <= 0)
+        return start;
     traceF2(method, L"+Timeout %d", timeout);
     MTimer pass;
     uint32_t callStart = static_cast<uint32_t>(pass.Start());

@@ -266,17 +266,9 @@ void MIOParallel::waitPass(const MTimer& pass, int ms)
 int MIOParallel::readPort(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIOParallel.readPort";
-    if (timeout < 0) {
-        traceF(method, L"*Cancelling read");
-        m_cancel.store(1);
-        m_portEvent.SetEvent();
-        return 0;
-    }
-    if (m_reopenState.load() != ReopenOnline) {
-        traceF2(method, L"*Not online");
-        MTimer::Sleep(kNotOnlinePauseMs);
-        return -1;
-    }
+    int start = beginPortRead(timeout, kNotOnlinePauseMs, method);
+    if (start <= 0)
+        return start;
     traceF2(method, L"+Timeout %d", timeout);
     unsigned char area[kReadArea];
     for (;;) {
@@ -350,13 +342,9 @@ int MIOParallel::readPort(MByteBuffer& buffer, int, int timeout)
     // One attempt: the settings check at open must not wait on a printer
     // without a reverse channel.
     const wchar_t* method = L"MIOParallel.readPort";
-    if (timeout < 0)
-        return readPort(buffer, timeout);
-    if (m_reopenState.load() != ReopenOnline) {
-        traceF2(method, L"*Not online");
-        MTimer::Sleep(kNotOnlinePauseMs);
-        return -1;
-    }
+    int start = beginPortRead(timeout, kNotOnlinePauseMs, method);
+    if (start <= 0)
+        return start;
     unsigned char area[kReadArea];
     std::memset(area, 0, sizeof area);
     ssize_t n;

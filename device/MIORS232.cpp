@@ -406,7 +406,7 @@ int MIORS232::writePortEx(int handshake, const MByteBuffer& data, int timeout)
 // ---------------------------------------------------------------------------
 // Reading
 
-int MIORS232::readPort(MByteBuffer& buffer, int timeout)
+int MIORS232::beginRead(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIORS232.readPort";
     if (!m_portOpen) {
@@ -420,6 +420,15 @@ int MIORS232::readPort(MByteBuffer& buffer, int timeout)
     }
     traceF2(method, L"+Timeout %d", timeout);
     buffer.setLen(0);
+    return 1;
+}
+
+int MIORS232::readPort(MByteBuffer& buffer, int timeout)
+{
+    const wchar_t* method = L"MIORS232.readPort";
+    int ready = beginRead(buffer, timeout);
+    if (ready <= 0)
+        return ready;
     setTimeouts(timeout);
 
     // Nothing is read before the port's first write (or a cancel).
@@ -471,17 +480,9 @@ int MIORS232::readPort(MByteBuffer& buffer, int timeout)
 int MIORS232::readPort(MByteBuffer& buffer, int count, int timeout)
 {
     const wchar_t* method = L"MIORS232.readPort";
-    if (!m_portOpen) {
-        traceN(method, L"*Not open");
-        return -1;
-    }
-    if (timeout < 0) {
-        traceN(method, L"*Cancelling read");
-        cancel();
-        return 0;
-    }
-    traceF2(method, L"+Timeout %d", timeout);
-    buffer.setLen(0);
+    int ready = beginRead(buffer, timeout);
+    if (ready <= 0)
+        return ready;
     int size = count > 8 ? count : 2;
     if (size > kReadArea)
         size = kReadArea;

@@ -37,6 +37,9 @@ protected:
     virtual bool dsrLow() const;
 
 private:
+    // Start of both reads: -1 not open, 0 a cancel (negative time-out),
+    // 1 the read goes ahead with buffer emptied.
+    int beginRead(mutil::MByteBuffer& buffer, int timeout);
     bool cancelled();
     void cancel();
     void clearCancel();

@@ -175,15 +175,10 @@ int MIOUsb::writePort(int handshake, const MByteBuffer& data, int timeout)
 int MIOUsb::readPort(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIOUsb.readPort";
-    if (timeout < 0) {
-        m_cancel.store(1);
-        m_portEvent.SetEvent();
-        return 0;
-    }
-    if (m_reopenState.load() != ReopenOnline) {
-        MTimer::Sleep(kNotOnlinePauseMs);
-        return -1;
-    }
+    // This transport's reads trace only what they return.
+    int start = beginPortRead(timeout, kNotOnlinePauseMs, nullptr);
+    if (start <= 0)
+        return start;
     unsigned char area[kReadArea];
     MTimer local;
     local.Start();
