@@ -35,16 +35,6 @@ std::unique_ptr<MIOEthernet> makeTransport(const wchar_t* address)
     return io;
 }
 
-// Runs f on a thread other than the one that created the transport.
-template <typename F>
-int onOtherThread(F f)
-{
-    int r = 0;
-    std::thread t([&] { r = f(); });
-    t.join();
-    return r;
-}
-
 class EthernetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -295,7 +285,7 @@ TEST_F(EthernetTest, OnlyATransitionToOfflineDropsTheConnection)
     EXPECT_LE(upostest::ThreadCount::waitAtMost(threadsAtStart), threadsAtStart);
 }
 
-TEST_F(EthernetTest, PortReadsEndAsSpecified)
+TEST_F(EthernetTest, PortReadsEndOnTimeOutOrFirstBytes)
 {
     PrinterSimulator sim;
     SimTcpServer server(sim, "127.0.0.29");
@@ -340,11 +330,7 @@ TEST_F(EthernetTest, FactoryOpenRunsTheSettingsSynchronisationFirst)
     io->open(&owner);
     // The synchronisation ran before open returned, ending with ESC @.
     ASSERT_TRUE(sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
-    psim::Bytes got = sim.received();
-    ASSERT_GE(got.size(), 5u);
-    EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 3),
-              (std::vector<unsigned char>{0x1B, 0x6A, 0x4E}));
-    EXPECT_EQ(std::vector<unsigned char>(got.end() - 2, got.end()), (std::vector<unsigned char>{0x1B, 0x40}));
+    ASSERT_NO_FATAL_FAILURE(expectSettingsFrame(sim.received()));
     EXPECT_EQ(sim.connectionCount(), 1);
     io->close();
 }

@@ -53,16 +53,6 @@ double processCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Runs f on a thread other than the one that created the transport.
-template <typename F>
-auto onOtherThread(F f) -> decltype(f())
-{
-    decltype(f()) r{};
-    std::thread t([&] { r = f(); });
-    t.join();
-    return r;
-}
-
 class ParallelTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -299,11 +299,7 @@ TEST_F(SerialTest, OpenRunsTheSettingsSynchronisationThenTheReader)
     RecordingOwner owner;
     io->open(&owner);
     ASSERT_TRUE(sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
-    psim::Bytes got = sim.received();
-    ASSERT_GE(got.size(), 5u);
-    EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 3),
-              (std::vector<unsigned char>{0x1B, 0x6A, 0x4E}));
-    EXPECT_EQ(std::vector<unsigned char>(got.end() - 2, got.end()), (std::vector<unsigned char>{0x1B, 0x40}));
+    ASSERT_NO_FATAL_FAILURE(expectSettingsFrame(sim.received()));
 
     sim.setReply("probe", SimPattern::hex("10 04 01"), {0x12});
     io->resetInput();

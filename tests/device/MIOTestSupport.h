@@ -85,6 +85,25 @@ inline int threadBaseline()
     return upostest::ThreadCount::now();
 }
 
+// Runs f on a thread other than the one that created the transport.
+template <typename F>
+auto onOtherThread(F f) -> decltype(f())
+{
+    decltype(f()) r{};
+    std::thread t([&] { r = f(); });
+    t.join();
+    return r;
+}
+
+// What the settings synchronisation at open sends: the settings read
+// (ESC j N) first, ESC @ last.
+inline void expectSettingsFrame(const std::vector<unsigned char>& got)
+{
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 3), (std::vector<unsigned char>{0x1B, 0x6A, 0x4E}));
+    EXPECT_EQ(std::vector<unsigned char>(got.end() - 2, got.end()), (std::vector<unsigned char>{0x1B, 0x40}));
+}
+
 // Polls pred until it holds or timeoutMs passed.
 inline bool eventually(const std::function<bool()>& pred, int timeoutMs = 10000)
 {

@@ -72,8 +72,9 @@ TEST(Factory, ChoosesTheTransportOrFails)
         if (c.code == 0) {
             ASSERT_FALSE(t.thrown) << t.text;
             ASSERT_NE(io, nullptr);
-            if (c.description) // the other transports name themselves
+            if (c.description) { // the other transports name themselves
                 EXPECT_EQ(io->getDescription(), c.description);
+            }
             EXPECT_EQ(io->getPortNumber(), c.portNumber);
             EXPECT_EQ(io->getModel(), &model);
             EXPECT_FALSE(io->isOpen());

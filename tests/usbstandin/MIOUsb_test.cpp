@@ -67,15 +67,6 @@ StandinDevice device(std::uint16_t vendor, std::uint16_t bcd, std::vector<std::u
 
 const std::uint16_t kVendor = MIOUsb_linux::kPrinterVendorId;
 
-template <typename F>
-auto onOtherThread(F f) -> decltype(f())
-{
-    decltype(f()) r{};
-    std::thread t([&] { r = f(); });
-    t.join();
-    return r;
-}
-
 class UsbTest : public ::testing::Test {
 protected:
     void SetUp() override
