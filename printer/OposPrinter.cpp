@@ -54,9 +54,12 @@ void OposPrinter::FinalRelease()
         if (mutil::MTrace* t = tracer.ptr())
             t->TraceA(L"Printer.FinalRelease", L"*Shutting down QALV Service Object");
         // A host that releases without closing must not leave the device
-        // calling into freed memory, nor the claim lock held.
-        if (opened)
-            closeForRelease();
+        // calling into freed memory, nor the device claimed or the claim
+        // lock held: the whole close runs.
+        if (opened) {
+            long rc = 0;
+            Close(&rc);
+        }
         // Delivered events refer to this object: no delivery past here.
         if (!eventManager.GetEventState(mutil::MOposEventManager::condStopping))
             eventManager.Stop();
@@ -69,14 +72,6 @@ void OposPrinter::FinalRelease()
         delete e;
     } catch (...) {
     }
-}
-
-void OposPrinter::closeForRelease()
-{
-    eventManager.Stop();
-    CloseTracer();
-    opened = 0;
-    shutdown();
 }
 
 int OposPrinter::isClaimable()

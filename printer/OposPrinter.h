@@ -308,9 +308,6 @@ public:
 private:
     // The model's kiosk gate; 0 without a model.
     int modelGate() const;
-    // The steps of a close that a release needs when the host did not
-    // close: event delivery stopped, trace closed, device left.
-    void closeForRelease();
 
     // Claim, enable, release, close; status; properties.
 public:

@@ -10,6 +10,8 @@
 #include "MPaths.h"
 #include "ModelInfo.h"
 #include "OposPrinter.h"
+#include "PrinterSimulator.h"
+#include "SimTcpServer.h"
 #include "PrinterTestConfig.h"
 #include "TempDir.h"
 
@@ -44,14 +46,14 @@ protected:
 
 TEST_F(PrinterService, CloseWithoutResultPointerClosesWhole)
 {
-    open(L"127.0.0.226");
+    open(L"127.0.3.1");
     ASSERT_NE(printer->device, nullptr);
     EXPECT_EQ(printer->Close(nullptr), 0);
     EXPECT_EQ(printer->opened.load(), 0);
     EXPECT_EQ(printer->device, nullptr);
     EXPECT_EQ(printer->ResultCode.load(), 0);
     // Closed for good: the logical name can be opened again.
-    open(L"127.0.0.226");
+    open(L"127.0.3.1");
     long r = -1;
     EXPECT_EQ(printer->Close(&r), 0);
     EXPECT_EQ(r, 0);
@@ -63,7 +65,7 @@ TEST_F(PrinterService, CloseWithoutResultPointerClosesWhole)
 
 TEST_F(PrinterService, ClaimOfAnAbsentPrinterLeavesTheLockFree)
 {
-    open(L"127.0.0.227");
+    open(L"127.0.3.2");
     long r = -1;
     printer->ClaimDevice(-2, &r);
     EXPECT_EQ(r, 106);
@@ -82,7 +84,7 @@ TEST_F(PrinterService, ClaimOfAnAbsentPrinterLeavesTheLockFree)
 
 TEST_F(PrinterService, StatusBeforeEnableIsNotTakenIn)
 {
-    open(L"127.0.0.228");
+    open(L"127.0.3.3");
     for (int powerNotify : {0, 1}) {
         printer->PowerNotify = powerNotify;
         int status = STS_COVER_OPEN | STS_PAPER_EMPTY;
@@ -96,7 +98,7 @@ TEST_F(PrinterService, StatusBeforeEnableIsNotTakenIn)
 
 TEST_F(PrinterService, StatusWordIntoPropertiesAndErrorCode)
 {
-    open(L"127.0.0.230");
+    open(L"127.0.3.4");
     // As during the enable's own status polls.
     printer->enabling = 1;
     struct Row {
@@ -144,6 +146,28 @@ TEST_F(PrinterService, IdleEventIsQueuedOncePerArming)
     EXPECT_EQ(printer->eventManager.GetQueueLength(), 1);
     EXPECT_EQ(printer->FlagWhenIdle.load(), 0);
     EXPECT_EQ(printer->idleArmed.load(), 0);
+}
+
+// A host that releases a claimed printer without closing it: the claim lock
+// and the device are given back, so the next service claims at once.
+TEST_F(PrinterService, ReleaseWithoutCloseGivesTheClaimBack)
+{
+    psim::PrinterSimulator sim{psim::Family::Receipt};
+    psim::SimTcpServer server(sim, "127.0.3.5", 9100, std::chrono::seconds(120));
+    open(L"127.0.3.5");
+    long r = -1;
+    printer->ClaimDevice(10000, &r);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(printer->Claimed.load(), 1);
+
+    printer.reset(new OposPrinter());
+    open(L"127.0.3.5");
+    r = -1;
+    printer->ClaimDevice(0, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(printer->Claimed.load(), 1);
+    printer->Close(&r);
+    EXPECT_EQ(r, 0);
 }
 
 } // namespace
