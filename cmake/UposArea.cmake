@@ -87,6 +87,6 @@ function(upos_shared_library name)
   # below only bring their own usage requirements (mxml, dl, threads) and the
   # build order, since nothing is left undefined for the archives to give.
   target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive"
-                      "LINKER:--no-undefined" "LINKER:--version-script=${_map}")
+                      ${UPOS_NO_UNDEFINED} "LINKER:--version-script=${_map}")
   target_link_libraries(${name} PRIVATE ${UPOS_AREAS})
 endfunction()
