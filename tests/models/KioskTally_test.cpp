@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <locale.h>
 #include <sys/stat.h>
 
@@ -16,6 +15,8 @@
 #include "Model_Halvo.h"
 #include "Model_Vimba.h"
 #include "TempDir.h"
+
+using upostest::TempDir;
 
 namespace {
 
@@ -50,26 +51,6 @@ bool exists(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return in.good();
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 std::string numberedLines(int n)
@@ -120,13 +101,13 @@ TEST_F(KioskTally, NineLineReportWritesTheFile)
     mutil::MByteBuffer report = bufferOf(R9);
     vimba.GetTallyInfo(report);
     EXPECT_TRUE(report.isEmpty());
-    EXPECT_EQ(R9_GET, readFile(file));
+    EXPECT_EQ(R9_GET, TempDir::readFile(file));
 
     mutil::MByteBuffer update = bufferOf(R9);
     vimba.UpdateTallyInfo(&update);
     EXPECT_TRUE(update.isEmpty());
-    EXPECT_EQ(R9_UPDATE, readFile(file));
-    EXPECT_EQ(std::vector<std::string>({"kiosk1.tal"}), entries(dir.path()));
+    EXPECT_EQ(R9_UPDATE, TempDir::readFile(file));
+    EXPECT_EQ(std::vector<std::string>({"kiosk1.tal"}), TempDir::entries(dir.path()));
 }
 
 TEST_F(KioskTally, WholeLineLayouts)
@@ -147,7 +128,7 @@ TEST_F(KioskTally, WholeLineLayouts)
         mutil::MByteBuffer report = bufferOf(numberedLines(c.lines));
         vimba.UpdateTallyInfo(&report);
         EXPECT_TRUE(report.isEmpty());
-        EXPECT_EQ(c.file, readFile(file)) << c.lines;
+        EXPECT_EQ(c.file, TempDir::readFile(file)) << c.lines;
     }
 }
 
@@ -156,7 +137,7 @@ TEST_F(KioskTally, UnrecognisedReportsChangeNothing)
     vimba.InitTallyInfo();
     mutil::MByteBuffer first = bufferOf(R9);
     vimba.GetTallyInfo(first);
-    ASSERT_EQ(R9_GET, readFile(file));
+    ASSERT_EQ(R9_GET, TempDir::readFile(file));
 
     const std::string cases[] = {
         numberedLines(10),
@@ -172,10 +153,10 @@ TEST_F(KioskTally, UnrecognisedReportsChangeNothing)
         mutil::MByteBuffer again = bufferOf(c);
         vimba.GetTallyInfo(again);
         EXPECT_EQ(c, textOf(again));
-        EXPECT_EQ(R9_GET, readFile(file));
+        EXPECT_EQ(R9_GET, TempDir::readFile(file));
     }
     vimba.UpdateTallyInfo(nullptr);
-    EXPECT_EQ(R9_GET, readFile(file));
+    EXPECT_EQ(R9_GET, TempDir::readFile(file));
 }
 
 TEST_F(KioskTally, HalvoKeepsNoCounters)
@@ -185,7 +166,7 @@ TEST_F(KioskTally, HalvoKeepsNoCounters)
     mutil::MByteBuffer report = bufferOf(R9);
     halvo.UpdateTallyInfo(&report);
     EXPECT_TRUE(halvo.tallyRecords.empty());
-    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_TRUE(TempDir::entries(dir.path()).empty());
 }
 
 TEST_F(KioskTally, NamesThatAreNoPlainFileNameWriteNothing)
@@ -205,8 +186,8 @@ TEST_F(KioskTally, NamesThatAreNoPlainFileNameWriteNothing)
         EXPECT_TRUE(report.isEmpty());
         EXPECT_EQ("3000", std::next(vimba.tallyRecords.begin(), 2)->value);
     }
-    EXPECT_EQ(std::vector<std::string>({"sys"}), entries(outer.path()));
-    EXPECT_TRUE(entries(system).empty());
+    EXPECT_EQ(std::vector<std::string>({"sys"}), TempDir::entries(outer.path()));
+    EXPECT_TRUE(TempDir::entries(system).empty());
 }
 
 TEST_F(KioskTally, NonAsciiNameFollowsTheThreadLocale)
@@ -215,7 +196,7 @@ TEST_F(KioskTally, NonAsciiNameFollowsTheThreadLocale)
     vimba.InitTallyInfo();
     mutil::MByteBuffer report = bufferOf(R9);
     vimba.GetTallyInfo(report);  // "C" cannot spell the name: no file
-    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_TRUE(TempDir::entries(dir.path()).empty());
 
     locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (!utf8)
@@ -225,8 +206,8 @@ TEST_F(KioskTally, NonAsciiNameFollowsTheThreadLocale)
     vimba.GetTallyInfo(again);
     uselocale(old);
     freelocale(utf8);
-    EXPECT_EQ(std::vector<std::string>({"k\xc3\xa9.tal"}), entries(dir.path()));
-    EXPECT_EQ(R9_GET, readFile(dir.file("k\xc3\xa9.tal")));
+    EXPECT_EQ(std::vector<std::string>({"k\xc3\xa9.tal"}), TempDir::entries(dir.path()));
+    EXPECT_EQ(R9_GET, TempDir::readFile(dir.file("k\xc3\xa9.tal")));
 }
 
 TEST_F(KioskTally, FileBytesUnderACommaDecimalLocale)
@@ -242,14 +223,14 @@ TEST_F(KioskTally, FileBytesUnderACommaDecimalLocale)
     vimba.GetTallyInfo(report);
     mutil::MByteBuffer update = bufferOf(
         "a:\r\nb:\r\nc:\r\nd:0.5km\r\ne:\r\nf:2.5k\r\ng:\r\nh:1.5h\r\ni:2\r\n");
-    const std::string afterGet = readFile(file);
+    const std::string afterGet = TempDir::readFile(file);
     vimba.UpdateTallyInfo(&update);
     setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(R9_GET, afterGet);
     EXPECT_EQ(
         "Receipt Lines Front=400000.00\r\nReceipt Lines Back=0\r\nKnife Cuts=2500\r\nHours On=1.50\r\n"
         "Flash Cycles=0\r\nKnife Jams=0\r\nCover Openings=0\r\nMax Temp Reached=02\r\n\r\n",
-        readFile(file));
+        TempDir::readFile(file));
 }
 
 TEST_F(KioskTally, ConcurrentResetsAndReportsKeepTheFileWhole)
@@ -272,7 +253,7 @@ TEST_F(KioskTally, ConcurrentResetsAndReportsKeepTheFileWhole)
     });
     std::thread watcher([&] {
         while (!stop.load()) {
-            std::string s = readFile(file);
+            std::string s = TempDir::readFile(file);
             if (!s.empty() && s != R9_GET && s != R9_UPDATE && s != ZEROS)
                 ++bad;
         }
@@ -282,9 +263,9 @@ TEST_F(KioskTally, ConcurrentResetsAndReportsKeepTheFileWhole)
     stop = true;
     watcher.join();
     EXPECT_EQ(0, bad.load());
-    const std::string last = readFile(file);
+    const std::string last = TempDir::readFile(file);
     EXPECT_TRUE(last == R9_GET || last == R9_UPDATE) << last;
-    EXPECT_EQ(std::vector<std::string>({"kiosk1.tal"}), entries(dir.path()));
+    EXPECT_EQ(std::vector<std::string>({"kiosk1.tal"}), TempDir::entries(dir.path()));
 }
 
 } // namespace

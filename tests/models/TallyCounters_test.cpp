@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <dirent.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,8 @@
 #include "MPaths.h"
 #include "TallyCounters.h"
 #include "TempDir.h"
+
+using upostest::TempDir;
 
 namespace {
 
@@ -35,26 +36,6 @@ std::string valueOf(const std::vector<TALLY_RECORD>& updates, const std::string&
         if (r.name == name)
             return r.value;
     return "<unchanged>";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 TEST(TallyCounters, NineLineValues)
@@ -225,8 +206,8 @@ TEST(TallyCounters, FileIsReplacedWhole)
     const std::string content = TallyCounters::fileContent(records);
     EXPECT_EQ("A=1\r\nB=0\r\n\r\n", content);
     ASSERT_TRUE(TallyCounters::writeFile(wpath, content));
-    EXPECT_EQ(content, readFile(path));
-    EXPECT_EQ(std::vector<std::string>({"k.tal"}), entries(dir.path()));
+    EXPECT_EQ(content, TempDir::readFile(path));
+    EXPECT_EQ(std::vector<std::string>({"k.tal"}), TempDir::entries(dir.path()));
     struct stat st;
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_EQ(0644u, st.st_mode & 0777u);
@@ -234,7 +215,7 @@ TEST(TallyCounters, FileIsReplacedWhole)
     EXPECT_FALSE(TallyCounters::writeFile(L"", content));
     EXPECT_FALSE(TallyCounters::writeFile(
         std::wstring(wpath.begin(), wpath.end() - 5) + L"/missing/k.tal", content));
-    EXPECT_EQ(std::vector<std::string>({"k.tal"}), entries(dir.path()));
+    EXPECT_EQ(std::vector<std::string>({"k.tal"}), TempDir::entries(dir.path()));
 }
 
 TEST(TallyCounters, SymlinkIsReplacedNotFollowed)
@@ -248,8 +229,8 @@ TEST(TallyCounters, SymlinkIsReplacedNotFollowed)
     const std::string link = dir.file("k.tal");
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
     ASSERT_TRUE(TallyCounters::writeFile(std::wstring(link.begin(), link.end()), "A=1\r\n\r\n"));
-    EXPECT_EQ("keep", readFile(target));
-    EXPECT_EQ("A=1\r\n\r\n", readFile(link));
+    EXPECT_EQ("keep", TempDir::readFile(target));
+    EXPECT_EQ("A=1\r\n\r\n", TempDir::readFile(link));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace upostest {
 
@@ -16,6 +17,11 @@ public:
     const std::string& path() const { return m_path; }
     // path() + "/" + name
     std::string file(const std::string& name) const;
+
+    // Whole content of a file; empty when it cannot be read.
+    static std::string readFile(const std::string& path);
+    // Names in a folder, without "." and "..".
+    static std::vector<std::string> entries(const std::string& dir);
 
 private:
     std::string m_path;
