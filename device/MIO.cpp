@@ -586,6 +586,13 @@ void MIO::traceDump(const wchar_t* method, const MByteBuffer& buffer, const wcha
     t->TraceAndDump2(method, mutil::TLevel::FINER, copy, n, L"%ls", text.c_str());
 }
 
+std::string MIO::narrow(const std::wstring& text)
+{
+    _CW cw(text.c_str());
+    const char* n = cw.GetStrNarrow();
+    return n ? std::string(n) : std::string();
+}
+
 void MIO::traceConfigError(const wchar_t* method, std::exception* e) const
 {
     mutil::MTrace* t = m_tracer;

@@ -138,6 +138,9 @@ public:
     void traceDump(const wchar_t* method, const mutil::MByteBuffer& buffer, const wchar_t* format, ...) const;
     void traceConfigError(const wchar_t* method, std::exception* e) const;
 
+    // Configuration text for the messages of the exceptions (narrow).
+    static std::string narrow(const std::wstring& text);
+
 protected:
     // What a write does in the current reopen state; the port lock is held.
     enum ReopenStep { WriteNow, ReopenFirst, Refuse };

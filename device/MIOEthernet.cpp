@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 
-#include "CWString.h"
 #include "MConfigData.h"
 #include "MException.h"
 #include "MMutexLocker.h"
@@ -60,17 +60,10 @@ bool parseAddress(const std::wstring& text, unsigned char out[4])
     return true;
 }
 
-std::string narrow(const std::wstring& s)
-{
-    _CW cw(s.c_str());
-    const char* n = cw.GetStrNarrow();
-    return n ? std::string(n) : std::string();
-}
-
 } // namespace
 
 MIOEthernet::MIOEthernet()
-    : m_configured(0), m_address{0, 0, 0, 0}, m_printSocket(-1)
+    : m_address{0, 0, 0, 0}, m_printSocket(-1)
 {
 }
 
@@ -85,7 +78,6 @@ void MIOEthernet::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::v
     const wchar_t* method = L"MIOEthernet.init";
     m_tracer = tracer;
     traceN(method, L"+");
-    m_configured = 1;
     try {
         if (!config)
             throw new MOposException(104, "Missing OPOS configuration entry: %s", "EthIPAddr");

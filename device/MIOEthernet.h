@@ -44,7 +44,6 @@ private:
     // Sends everything; on failure drops the connection for a later reopen.
     int sendAll(const mutil::MByteBuffer& data);
 
-    int m_configured;
     std::wstring m_addressText;
     unsigned char m_address[4];
     std::atomic<int> m_printSocket;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CWString.h"
 #include "MConfigData.h"
 #include "MMutexLocker.h"
 #include "MOposException.h"
@@ -27,13 +26,6 @@ namespace {
 int32_t elapsedSince(uint32_t start)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
-}
-
-std::string narrow(const std::wstring& s)
-{
-    _CW cw(s.c_str());
-    const char* n = cw.GetStrNarrow();
-    return n ? std::string(n) : std::string();
 }
 
 } // namespace

@@ -64,5 +64,4 @@ private:
     void waitPass(const mutil::MTimer& pass, int ms);
 
     std::wstring m_name;
-    std::wstring m_spare;
 };

@@ -12,7 +12,6 @@
 #include <cwctype>
 #include <string>
 
-#include "CWString.h"
 #include "MConfigData.h"
 #include "MMutexLocker.h"
 #include "MOposException.h"
@@ -58,13 +57,6 @@ std::string devicePath(int port)
     if (at == std::string::npos)
         return pattern + number;
     return pattern.substr(0, at) + number + pattern.substr(at + 2);
-}
-
-std::string narrow(const std::wstring& s)
-{
-    _CW cw(s.c_str());
-    const char* n = cw.GetStrNarrow();
-    return n ? std::string(n) : std::string();
 }
 
 } // namespace

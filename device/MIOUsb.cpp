@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CWString.h"
 #include "MMutexLocker.h"
 #include "MOposException.h"
 #include "MTrace.h"
@@ -16,13 +15,6 @@ using mutil::MTimer;
 
 namespace {
 
-std::string narrow(const std::wstring& s)
-{
-    _CW cw(s.c_str());
-    const char* n = cw.GetStrNarrow();
-    return n ? std::string(n) : std::string();
-}
-
 bool sameBytes(const MByteBuffer& a, const unsigned char* b, int n)
 {
     return a.length() == n && (n == 0 || std::memcmp(a.getConstBuffer(), b, static_cast<size_t>(n)) == 0);
@@ -31,8 +23,7 @@ bool sameBytes(const MByteBuffer& a, const unsigned char* b, int n)
 } // namespace
 
 MIOUsb::MIOUsb()
-    : m_spare(0),
-      m_handle(nullptr),
+    : m_handle(nullptr),
       m_typeChar(0),
       m_deviceId(0),
       m_lastCond(&DevCond::OK)
@@ -91,10 +82,8 @@ int MIOUsb::openPort()
     // so such a device never opens.
     if (m_typeName.empty())
         handle = m_usb.openDeviceByInternalID_Linux(static_cast<unsigned long>(m_deviceId));
-    if (!handle) {
-        m_spare = 0;
+    if (!handle)
         return 2;
-    }
     m_handle.store(handle);
     markOnline();
     char version[32];

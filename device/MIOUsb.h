@@ -52,7 +52,6 @@ private:
     int writeBlocks(const mutil::MByteBuffer& data);
 
     MIOUsb_linux m_usb;
-    int m_spare;
     std::atomic<usb_dev_handle*> m_handle;
     std::string m_typeName;
     char m_typeChar;
