@@ -181,6 +181,19 @@ protected:
         return v;
     }
 
+    // The printer takes its time over the first buffered-status request
+    // only; status polls wait behind it for the device anyway.
+    static void slowFirstAck(TcpPrinter& p, Ms delay)
+    {
+        std::shared_ptr<std::atomic<int>> n = std::make_shared<std::atomic<int>>(0);
+        p.sim.addRule(psim::SimRule{"slow-ack", SimPattern::hex("1D 72 01"),
+                                    [n, delay](const Bytes&, psim::SimContext&) {
+                                        if (++*n == 1)
+                                            std::this_thread::sleep_for(delay);
+                                        return psim::hexBytes("00");
+                                    }});
+    }
+
     // Waits until the host saw a status update with this value.
     bool waitStatus(long value)
     {
@@ -440,8 +453,8 @@ TEST_F(PrinterOutput, SynchronousPrintWhileAsynchronousOutputIsPendingIsRefused)
     TcpPrinter p("127.0.1.5");
     ready(p, config(p));
     set("CSetAsyncMode", 1);
-    // A slow printer: the request stays unconfirmed for a while.
-    p.sim.setReplyDelay(Ms(3000));
+    // A slow confirmation: the request stays unconfirmed for a while.
+    slowFirstAck(p, Ms(3000));
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_TRUE(p.sim.waitFor(kAck, kWait));
     EXPECT_EQ(get("CGetState"), 3);
@@ -454,13 +467,39 @@ TEST_F(PrinterOutput, SynchronousPrintWhileAsynchronousOutputIsPendingIsRefused)
     EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
 }
 
+TEST_F(PrinterOutput, IdleIsReportedOnceTheLastRequestCompleted)
+{
+    TcpPrinter p("127.0.1.12");
+    ready(p, config(p));
+    set("CSetAsyncMode", 1);
+    slowFirstAck(p, Ms(1500));
+    ASSERT_EQ(print(L"a\n"), 0);
+    ASSERT_EQ(print(L"b\n"), 0);
+    set("CSetFlagWhenIdle", 1);
+    EXPECT_EQ(get("CGetFlagWhenIdle"), 1);
+    EXPECT_EQ(values(RecordingHost::StatusUpdate), std::vector<long>());
+
+    ASSERT_TRUE(recorder.waitFor(3, 60000));
+    EXPECT_TRUE(recorder.staysAt(3, 500));
+    std::vector<RecordingHost::Call> calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, RecordingHost::OutputComplete);
+    EXPECT_EQ(calls[1].kind, RecordingHost::OutputComplete);
+    EXPECT_EQ(calls[2].kind, RecordingHost::StatusUpdate);
+    EXPECT_EQ(calls[2].value, 1001);
+    EXPECT_EQ(get("CGetFlagWhenIdle"), 0);
+    EXPECT_EQ(get("CGetState"), 2);
+}
+
 TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithClear)
 {
     TcpPrinter p("127.0.1.6");
     ready(p, config(p));
     p.sim.setPaperEmpty(true);
     p.sim.pushStatus();
+    // Paper out, then the printer offline.
     ASSERT_TRUE(waitStatus(24));
+    ASSERT_TRUE(waitStatus(2004));
     recorder.clear();
 
     set("CSetAsyncMode", 1);
@@ -498,6 +537,7 @@ TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
     p.sim.setCoverOpen(true);
     p.sim.pushStatus();
     ASSERT_TRUE(waitStatus(11));
+    ASSERT_TRUE(waitStatus(2004));
     recorder.clear();
 
     // In its error callback the host has the cover closed, waits until the
