@@ -347,7 +347,13 @@ bool OposPrinter::printNextRequest()
         // The acknowledgement is awaited without the queue lock.
         inFlight = true;
         queueLock.Unlock();
-        MOposException* ack = bufferedStatus(BufferedStatusWaitMs);
+        MOposException* ack = nullptr;
+        try {
+            ack = bufferedStatus(BufferedStatusWaitMs);
+        } catch (...) {
+            queueLock.Lock(static_cast<unsigned long>(-1));
+            throw;
+        }
         queueLock.Lock(static_cast<unsigned long>(-1));
         inFlight = false;
         if (ack)
