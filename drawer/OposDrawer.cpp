@@ -425,10 +425,6 @@ void OposDrawer::acquireDevice(int timeout, int poll)
             }
             eventManager.UpdateEventState(mutil::MOposEventManager::condNotAcquired, 0);
         }
-    } catch (MOposException* e) {
-        if (t)
-            t->TraceA(M, L"-%s", e->what());
-        throw;
     } catch (MException* e) {
         if (t)
             t->TraceA(M, L"-%s", e->what());
