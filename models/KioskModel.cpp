@@ -69,44 +69,16 @@ const unsigned char KioskModel::tallyBytes[8] = {
 
 KioskModel::KioskModel(const std::wstring& name, int asbLen) : asbLength(asbLen)
 {
-    capPowerReporting = 1;
-    deviceDescription = L"QALV " + name + L" POS Printer";
-    deviceName = name + L" Printer";
+    setSharedDefaults(name);
     capRecMarkFeed = 1;
-    capRec2Color = 1;
     characterSetList = L"437,850,852,858,860,863,865,866,1252,932";
-    bitmapPrintTimesList = L"one bitmap pixel per printer dot,two bitmap pixel per printer dot";
-    cutFormatList = L"all in partial cut,cut according to UPOS Specification,all in full cut";
-    letterQualityList = L"false,true";
-    code128CodeSetList = L"Code C,Code A";
-    recBarCodeRotationList = L"0,180,R90,L90";
-    recBitmapRotationList = L"0,180,R90,L90";
     recLineCharsList = L"50,67";
-    recSidewaysMaxChars = 116;
-    drawerDescription = L"QALV " + name + L" Cash Drawer";
-    drawerName = name + L" Drawer";
-    use2ST = 0;
     fontACharsPerLine = 50;
     fontBCharsPerLine = 67;
-    maxFeedDots = 640000;
-    maxLineSpacingDots = 180;
-    cutterDistanceDots = 112;
-    lineGapDots = 6;
     dotsPerLine = 608;
     pageWidthFactor = 1.0;
-    rotatedGapDots = 3;
-    hriTextHeightDots = 24;
-    fontAWidth = 12;
-    fontAHeight = 24;
-    fontBWidth = 9;
-    fontBHeight = 17;
     dpiVertical = 203;
     dpiHorizontal = 203;
-    ioSupport[0] = 1;
-    ioSupport[1] = 1;
-    ioSupport[2] = 3;
-    ioSupport[3] = 3;
-    modelName = name;
 
     leftMargin = 2;
     rightMargin = 2;
@@ -119,9 +91,7 @@ KioskModel::KioskModel(const std::wstring& name, int asbLen) : asbLength(asbLen)
     presenterText3 = L"," + countdown(100, 10);
     presenterModeList = L"Retraction mode,Ejection mode,Holding waiting mode,Spit out mode";
 
-    bitmapInfo.addStandardFamilies(dotsPerLine);
-    bitmapInfo.flashSupported = 1;
-    StandardCalc();
+    finishSetup();
     setKioskDefaults();
 }
 

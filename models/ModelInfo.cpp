@@ -99,6 +99,46 @@ static void fillMapTable(int* t, int m2, int a2, int d2, int m3, int a3, int d3,
         t[i] = rows[i];
 }
 
+void ModelInfo::setSharedDefaults(const std::wstring& model)
+{
+    capPowerReporting = 1;
+    deviceDescription = L"QALV " + model + L" POS Printer";
+    deviceName = model + L" Printer";
+    capRec2Color = 1;
+    bitmapPrintTimesList = L"one bitmap pixel per printer dot,two bitmap pixel per printer dot";
+    cutFormatList = L"all in partial cut,cut according to UPOS Specification,all in full cut";
+    letterQualityList = L"false,true";
+    code128CodeSetList = L"Code C,Code A";
+    recBarCodeRotationList = L"0,180,R90,L90";
+    recBitmapRotationList = L"0,180,R90,L90";
+    recSidewaysMaxChars = 116;
+    drawerDescription = L"QALV " + model + L" Cash Drawer";
+    drawerName = model + L" Drawer";
+    use2ST = 0;
+    maxFeedDots = 640000;
+    maxLineSpacingDots = 180;
+    cutterDistanceDots = 112;
+    lineGapDots = 6;
+    rotatedGapDots = 3;
+    hriTextHeightDots = 24;
+    fontAWidth = 12;
+    fontAHeight = 24;
+    fontBWidth = 9;
+    fontBHeight = 17;
+    ioSupport[0] = 1;
+    ioSupport[1] = 1;
+    ioSupport[2] = 3;
+    ioSupport[3] = 3;
+    modelName = model;
+}
+
+void ModelInfo::finishSetup()
+{
+    bitmapInfo.addStandardFamilies(dotsPerLine);
+    bitmapInfo.flashSupported = 1;
+    StandardCalc();
+}
+
 void ModelInfo::StandardCalc()
 {
     const int v = dpiVertical;

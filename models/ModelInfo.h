@@ -126,6 +126,13 @@ public:
 
     // Fills twipsPerDot and the map-mode tables from the two resolutions.
     void StandardCalc();
+    // What the receipt and kiosk families have alike: names and
+    // descriptions from the model name, capability lists, feed and font
+    // metrics, interfaces. The family sets what differs.
+    void setSharedDefaults(const std::wstring& model);
+    // Last step of a model's constructor: bitmap families for dotsPerLine,
+    // flash bitmaps, the map-mode tables.
+    void finishSetup();
     // Font 0, 1, 2: 910, 364, 303; any other font leaves the value.
     void calculateSideWaysMaxChars(int font);
 

@@ -25,48 +25,17 @@ ModelReceipt::ModelReceipt(const wchar_t* name, int markFeed, double pageFactor,
                            const EscTEntry* escT)
     : m_escT(escT)
 {
-    const std::wstring model = std::wstring(L"OLM-") + name;
-    capPowerReporting = 1;
-    deviceDescription = L"QALV " + model + L" POS Printer";
-    deviceName = model + L" Printer";
+    setSharedDefaults(std::wstring(L"OLM-") + name);
     capRecMarkFeed = markFeed;
-    capRec2Color = 1;
     characterSetList = L"437,850,852,858,860,863,865,866,932,1252";
-    bitmapPrintTimesList = L"one bitmap pixel per printer dot,two bitmap pixel per printer dot";
-    cutFormatList = L"all in partial cut,cut according to UPOS Specification,all in full cut";
-    letterQualityList = L"false,true";
-    code128CodeSetList = L"Code C,Code A";
-    recBarCodeRotationList = L"0,180,R90,L90";
-    recBitmapRotationList = L"0,180,R90,L90";
     recLineCharsList = L"42,56";
-    recSidewaysMaxChars = 116;
-    drawerDescription = L"QALV " + model + L" Cash Drawer";
-    drawerName = model + L" Drawer";
-    use2ST = 0;
     fontACharsPerLine = 42;
     fontBCharsPerLine = 56;
-    maxFeedDots = 640000;
-    maxLineSpacingDots = 180;
-    cutterDistanceDots = 112;
-    lineGapDots = 6;
     dotsPerLine = 512;
     pageWidthFactor = pageFactor;
-    rotatedGapDots = 3;
-    hriTextHeightDots = 24;
-    fontAWidth = 12;
-    fontAHeight = 24;
-    fontBWidth = 9;
-    fontBHeight = 17;
     dpiVertical = dpiV;
     dpiHorizontal = dpiH;
-    ioSupport[0] = 1;
-    ioSupport[1] = 1;
-    ioSupport[2] = 3;
-    ioSupport[3] = 3;
-    modelName = model;
-    bitmapInfo.addStandardFamilies(dotsPerLine);
-    bitmapInfo.flashSupported = 1;
-    StandardCalc();
+    finishSetup();
 }
 
 ModelReceipt::~ModelReceipt() {}
