@@ -97,6 +97,20 @@ protected:
         return capture([&] { io->open(owner); });
     }
 
+    // The catalogue's model for a shared device: the settings the simulator
+    // stores, so the synchronisation rewrites nothing, and no usage-counter
+    // reads.
+    static ModelInfo* sharedModel()
+    {
+        ModelInitialization();
+        ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
+        m->leftMargin = 2;
+        m->rightMargin = 2;
+        m->lineWidth = 80;
+        m->tallyIntervalHours = 0;
+        return m;
+    }
+
     PrinterSimulator* sim = nullptr;
     Model_Orvel model;
     std::unique_ptr<MIOUsb> io;
@@ -441,12 +455,7 @@ TEST_F(UsbTest, DestroyingAnOpenTransportClosesTheDevice)
 
 TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
 {
-    ModelInitialization();
-    ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->tallyIntervalHours = 0;
+    ModelInfo* m = sharedModel();
     mutil::MConfigData config = makeConfig({{L"IOType", L"USB"}, {L"UsbDevID", L"3"}});
     upostest::DeviceTestService printer(m, upostest::DeviceTestService::AsPrinter);
     MDevice* dev = printer.attach(L"h10UsbDev", &config);
@@ -499,12 +508,7 @@ TEST_F(UsbTest, ASharedDeviceEnablesAndPrintsOverUsb)
 
 TEST_F(UsbTest, AnUnpluggedPrinterGoesOfflineAndThePollerReopensItOnceBack)
 {
-    ModelInitialization();
-    ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->tallyIntervalHours = 0;
+    ModelInfo* m = sharedModel();
     mutil::MConfigData config = makeConfig({{L"IOType", L"USB"}, {L"UsbDevID", L"3"}});
     upostest::DeviceTestService printer(m, upostest::DeviceTestService::AsPrinter);
     MDevice* dev = printer.attach(L"h10UsbReplug", &config);
