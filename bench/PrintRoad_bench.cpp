@@ -1,0 +1,214 @@
+// The print road on a receipt printer: conversion and parsing of a typical
+// receipt and of a 64 KB text, a synchronous receipt end to end over loopback
+// to the printer simulator, and 1000 asynchronous requests through the output
+// thread.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "MData.h"
+#include "MPaths.h"
+#include "ModelRegistry.h"
+#include "OposPrinter.h"
+#include "PrintData.h"
+#include "PrinterSimulator.h"
+#include "SimTcpServer.h"
+#include "_XmlMap.h"
+#include "api/EventStruct.h"
+
+namespace {
+
+std::wstring receipt40()
+{
+    std::wstring t = L"\x1b|cA\x1b|4C\x1b|bCCORNER SHOP\n\x1b|N\x1b|cA12 Market Street\n";
+    for (int i = 0; i < 36; ++i)
+        t += L"Item " + std::to_wstring(i) + L"\x1b|rA" + std::to_wstring(1 + i) + L".50\n";
+    t += L"\x1b|bCTOTAL\x1b|rA684.00\n\x1b|uCThank you!\n\x1b|3lF\x1b|fP";
+    return t;
+}
+
+std::wstring text64k()
+{
+    std::wstring t;
+    while (t.size() < 65536)
+        t += L"The quick brown fox jumps over the lazy dog 0123456789.\n";
+    t.resize(65536);
+    return t;
+}
+
+std::unique_ptr<OposPrinter> offlinePrinter()
+{
+    ModelInitialization();
+    std::unique_ptr<OposPrinter> p(new OposPrinter());
+    p->model = g_Models.find(L"OLM-Orvel")->second;
+    p->model->recLineChars = 42;
+    p->model->recLineSpacing = 30;
+    p->InitProperties();
+    p->CharacterSet = 858;
+    p->internationalCharSet = -1;
+    p->cutFormat = 2;
+    return p;
+}
+
+void BM_ConvertAndParse(benchmark::State& state)
+{
+    auto p = offlinePrinter();
+    const std::wstring text = state.range(0) == 0 ? receipt40() : text64k();
+    for (auto _ : state) {
+        mutil::MBufClassRef<mutil::MByteBuffer> bytes = p->convertData(text);
+        mutil::MByteBuffer data(bytes.ref());
+        PrintData record;
+        MData parser(p.get());
+        benchmark::DoNotOptimize(parser.parseData(false, data, record));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetLabel(state.range(0) == 0 ? "40-line receipt" : "64 KB text");
+}
+BENCHMARK(BM_ConvertAndParse)->Arg(0)->Arg(1);
+
+// Output-complete callbacks counted for the asynchronous run.
+std::mutex g_lock;
+std::condition_variable g_wake;
+long g_completed = 0;
+
+void onOutputComplete(long)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    ++g_completed;
+    g_wake.notify_all();
+}
+
+// A receipt printer opened, claimed and enabled on the simulator, with the
+// claim-lock files in a temporary folder.
+class LivePrinter {
+public:
+    explicit LivePrinter(const char* address)
+        : server(sim, address, 9100, std::chrono::seconds(120))
+    {
+        char tmpl[] = "/tmp/upos-bench-XXXXXX";
+        if (mkdtemp(tmpl))
+            dir = tmpl;
+        mutil::MPaths::set(mutil::MPaths::SystemFolder, dir + "/");
+        std::wstring addr(address, address + std::char_traits<char>::length(address));
+        keep = {
+            {L"Model", L"OLM-Orvel"},
+            {L"IOType", L"Ethernet"},
+            {L"IOPort", L"1"},
+            {L"EthIPAddr", addr},
+            {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
+            {L"OptionDefaultRecLetterQuality", L"false"},
+            {L"OptionDefaultCharacterSet", L"858"},
+            {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
+            {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
+            {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
+            {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
+            {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
+            {L"OptionDefaultCode128CodeSet", L"Code A"},
+            {L"OptionNotEmpty", L"x"},
+            {L"OptionRateOfTally", L"0"},
+            {L"OptionLineWidth", L"80"},
+            {L"OptionRecLineChars", L"42"},
+            {L"OptionRecLineSpacing", L"30"},
+            {L"OptionAsyncBlockSize", L"10"},
+            {L"OptionLeftMargin", L"0"},
+            {L"OptionRightMargin", L"0"},
+            {L"OptionBarcodeWidth", L"2"},
+        };
+        for (auto& i : keep)
+            pairs.push_back(_XmlMap{&i.first[0], &i.second[0]});
+        std::wstring cls = L"POSPrinter";
+        std::wstring name = L"Bench";
+        long r = -1;
+        printer.OpenService(&cls[0], &name[0], &events, &r, pairs.data(), static_cast<int>(pairs.size()));
+        if (r == 0)
+            printer.ClaimDevice(5000, &r);
+        if (r == 0) {
+            printer.SetPropertyNumber(3, 1);
+            r = printer.ResultCode;
+        }
+        ready = r == 0;
+        if (!ready)
+            std::fprintf(stderr, "open, claim or enable failed: %ld\n", r);
+    }
+    ~LivePrinter()
+    {
+        long r = 0;
+        printer.Close(&r);
+        mutil::MPaths::reset();
+        std::string rm = "rm -rf '" + dir + "'";
+        if (!dir.empty() && std::system(rm.c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    }
+
+    psim::PrinterSimulator sim{psim::Family::Receipt};
+    psim::SimTcpServer server;
+    std::string dir;
+    std::vector<std::pair<std::wstring, std::wstring>> keep;
+    std::vector<_XmlMap> pairs;
+    __EventStruct events{nullptr, onOutputComplete, nullptr};
+    OposPrinter printer;
+    bool ready = false;
+};
+
+void BM_SynchronousReceipt(benchmark::State& state)
+{
+    LivePrinter live("127.0.2.1");
+    if (!live.ready) {
+        state.SkipWithError("printer did not open, claim and enable");
+        return;
+    }
+    std::wstring text = receipt40();
+    for (auto _ : state) {
+        long r = -1;
+        live.printer.PrintNormal(2, &text[0], static_cast<long>(text.size()), &r);
+        if (r != 0) {
+            state.SkipWithError("print failed");
+            break;
+        }
+        live.sim.clearReceived();
+    }
+}
+BENCHMARK(BM_SynchronousReceipt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AsynchronousRequests(benchmark::State& state)
+{
+    LivePrinter live("127.0.2.2");
+    if (!live.ready) {
+        state.SkipWithError("printer did not open, claim and enable");
+        return;
+    }
+    live.printer.SetPropertyNumber(8001, 1);  // AsyncMode
+    std::wstring line = L"Item 1\x1b|rA1.50\n";
+    const long requests = 1000;
+    for (auto _ : state) {
+        {
+            std::lock_guard<std::mutex> g(g_lock);
+            g_completed = 0;
+        }
+        for (long i = 0; i < requests; ++i) {
+            long r = -1;
+            live.printer.PrintNormal(2, &line[0], static_cast<long>(line.size()), &r);
+        }
+        std::unique_lock<std::mutex> g(g_lock);
+        if (!g_wake.wait_for(g, std::chrono::seconds(120), [&] { return g_completed >= requests; })) {
+            state.SkipWithError("output-complete events missing");
+            break;
+        }
+        live.sim.clearReceived();
+    }
+    state.SetItemsProcessed(state.iterations() * requests);
+}
+BENCHMARK(BM_AsynchronousRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
