@@ -123,20 +123,7 @@ mutil::MBufClassRef<mutil::MByteBuffer> KioskModel::getPrintMode(int printMode, 
     if (w > 1)
         k |= 0x04;
     append(out, {0x1C, 0x21, k});
-
-    int p = printMode;
-    if (h > 1)
-        p |= 0x10;
-    if (w > 1)
-        p |= 0x20;
-    append(out, {0x1B, 0x21, p & 0xFF});
-    if (p & 0x80)
-        append(out, {0x1B, 0x2D, (p & 0x100) ? 2 : 1});
-    append(out, {0x1D, 0x42, (p & 0x200) ? 1 : 0});
-    if (p & 0x2000)
-        append(out, {0x1B, 0x72, 0x01, 0x1B, 0x43, 0x00});
-    if (h > 2 || w > 2)
-        append(out, {0x1D, 0x21, ((h - 1) & 0x0F) | ((w - 1) << 4)});
+    appendPrintMode(*out, printMode, h, w);
     return r;
 }
 
@@ -144,20 +131,8 @@ mutil::MBufClassRef<mutil::MByteBuffer> KioskModel::getPrinterSettings(int chara
                                                                        int lineChars, int lineSpacing,
                                                                        int upsideDown, int, int& fontB) const
 {
-    mutil::MBufClassRef<mutil::MByteBuffer> r(new mutil::MByteBuffer());
-    mutil::MByteBuffer* out = r.ptr();
-    append(out, {0x1B, 0x3D, 0x01, 0x1B, 0x4A, 0x00, 0x1B, 0x61, 0x00});
-    if (characterSet >= 0) {
-        int n = escTArgument(characterSet);
-        if (n >= 0)
-            append(out, {0x1B, 0x74, n});
-    }
-    if (internationalSet >= 0)
-        append(out, {0x1B, 0x52, internationalSet});
-    mutil::MBufClassRef<mutil::MByteBuffer> base = getBasePrintMode(lineChars, fontB);
-    out->append(base.ref());
-    append(out, {0x1B, 0x7B, upsideDown ? 1 : 0, 0x1B, 0x33, lineSpacing});
-    return r;
+    const int n = characterSet >= 0 ? escTArgument(characterSet) : -1;
+    return settingsSequence(n, internationalSet, lineChars, lineSpacing, upsideDown, fontB);
 }
 
 int KioskModel::getCodePage(int characterSet, int) const

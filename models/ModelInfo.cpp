@@ -1,5 +1,6 @@
 #include "ModelInfo.h"
 
+#include <initializer_list>
 #include <mutex>
 
 #include "TallyCounters.h"
@@ -130,6 +131,46 @@ void ModelInfo::setSharedDefaults(const std::wstring& model)
     ioSupport[2] = 3;
     ioSupport[3] = 3;
     modelName = model;
+}
+
+static void appendBytes(mutil::MByteBuffer& out, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        out.append(b);
+}
+
+void ModelInfo::appendPrintMode(mutil::MByteBuffer& out, int printMode, int height, int width)
+{
+    int p = printMode;
+    if (height > 1)
+        p |= 0x10;
+    if (width > 1)
+        p |= 0x20;
+    appendBytes(out, {0x1B, 0x21, p & 0xFF});
+    if (p & 0x80)
+        appendBytes(out, {0x1B, 0x2D, (p & 0x100) ? 2 : 1});
+    appendBytes(out, {0x1D, 0x42, (p & 0x200) ? 1 : 0});
+    if (p & 0x2000)
+        appendBytes(out, {0x1B, 0x72, 0x01, 0x1B, 0x43, 0x00});
+    if (height > 2 || width > 2)
+        appendBytes(out, {0x1D, 0x21, ((height - 1) & 0x0F) | ((width - 1) << 4)});
+}
+
+mutil::MBufClassRef<mutil::MByteBuffer> ModelInfo::settingsSequence(int escT, int internationalSet, int lineChars,
+                                                                    int lineSpacing, int upsideDown, int& fontB) const
+{
+    mutil::MBufClassRef<mutil::MByteBuffer> r(new mutil::MByteBuffer());
+    mutil::MByteBuffer& out = r.ref();
+    appendBytes(out, {0x1B, 0x3D, 0x01, 0x1B, 0x4A, 0x00, 0x1B, 0x61, 0x00});
+    if (escT >= 0)
+        appendBytes(out, {0x1B, 0x74, escT});
+    if (internationalSet >= 0)
+        appendBytes(out, {0x1B, 0x52, internationalSet});
+    mutil::MBufClassRef<mutil::MByteBuffer> base = getBasePrintMode(lineChars, fontB);
+    if (base.IsSet())
+        out.append(base.ref());
+    appendBytes(out, {0x1B, 0x7B, upsideDown ? 1 : 0, 0x1B, 0x33, lineSpacing});
+    return r;
 }
 
 void ModelInfo::finishSetup()

@@ -133,6 +133,13 @@ public:
     // Last step of a model's constructor: bitmap families for dotsPerLine,
     // flash bitmaps, the map-mode tables.
     void finishSetup();
+    // ESC ! and the commands after it for a print-mode word, with height
+    // and width already capped, as both families send them.
+    static void appendPrintMode(mutil::MByteBuffer& out, int printMode, int height, int width);
+    // The printer-settings sequence of both families around the base print
+    // mode; escT is the n of ESC t, or -1 to send none.
+    mutil::MBufClassRef<mutil::MByteBuffer> settingsSequence(int escT, int internationalSet, int lineChars,
+                                                             int lineSpacing, int upsideDown, int& fontB) const;
     // Font 0, 1, 2: 910, 364, 303; any other font leaves the value.
     void calculateSideWaysMaxChars(int font);
 

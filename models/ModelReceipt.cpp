@@ -64,54 +64,22 @@ MBufClassRef<MByteBuffer> ModelReceipt::getBasePrintMode(int lineChars, int& fon
 
 MBufClassRef<MByteBuffer> ModelReceipt::getPrintMode(int printMode, int) const
 {
-    int p = printMode;
-    int h = PMODE_GetHeight(p);
-    int w = PMODE_GetWidth(p);
+    int h = PMODE_GetHeight(printMode);
+    int w = PMODE_GetWidth(printMode);
     if (h > 6)
         h = 6;
     if (w > 6)
         w = 6;
-    if (h > 1)
-        p |= 0x10;
-    if (w > 1)
-        p |= 0x20;
-
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
-    MByteBuffer& b = r.ref();
-    add3(b, 0x1B, 0x21, p & 0xFF);
-    if (p & 0x80)
-        add3(b, 0x1B, 0x2D, (p & 0x100) ? 2 : 1);
-    add3(b, 0x1D, 0x42, (p & 0x200) ? 1 : 0);
-    if (p & 0x2000) {
-        add3(b, 0x1B, 0x72, 0x01);
-        add3(b, 0x1B, 0x43, 0x00);
-    }
-    if (h > 2 || w > 2)
-        add3(b, 0x1D, 0x21, ((h - 1) & 0x0F) | ((w - 1) << 4));
+    appendPrintMode(r.ref(), printMode, h, w);
     return r;
 }
 
 MBufClassRef<MByteBuffer> ModelReceipt::getPrinterSettings(int characterSet, int internationalSet, int lineChars,
                                                            int lineSpacing, int upsideDown, int, int& fontB) const
 {
-    MBufClassRef<MByteBuffer> r(new MByteBuffer());
-    MByteBuffer& b = r.ref();
-    add3(b, 0x1B, 0x3D, 0x01);
-    add3(b, 0x1B, 0x4A, 0x00);
-    add3(b, 0x1B, 0x61, 0x00);
-    if (characterSet >= 0) {
-        const int n = lookupEscT(m_escT, characterSet);
-        if (n >= 0)
-            add3(b, 0x1B, 0x74, n);
-    }
-    if (internationalSet >= 0)
-        add3(b, 0x1B, 0x52, internationalSet);
-    MBufClassRef<MByteBuffer> base = getBasePrintMode(lineChars, fontB);
-    if (base.IsSet())
-        b.append(base.ref());
-    add3(b, 0x1B, 0x7B, upsideDown ? 1 : 0);
-    add3(b, 0x1B, 0x33, lineSpacing);
-    return r;
+    const int n = characterSet >= 0 ? lookupEscT(m_escT, characterSet) : -1;
+    return settingsSequence(n, internationalSet, lineChars, lineSpacing, upsideDown, fontB);
 }
 
 int ModelReceipt::getCodePage(int characterSet, int) const
