@@ -234,7 +234,8 @@ long OposPrinter::Close(long* result)
     try {
         validateEntry(0, 0);
         eventManager.Stop();
-        if (Claimed) {
+        // Without its device a service has nothing to give back.
+        if (Claimed && device) {
             long own = 0;
             ReleaseDevice(result ? result : &own);
         }
