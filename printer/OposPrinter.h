@@ -373,6 +373,10 @@ public:
 public:
     long PrintNormal(long station, wchar_t* data, long length, long* result);
     long PrintImmediate(long station, wchar_t* data, long length, long* result);
+    // The host's print text decoded, converted to the code page and traced;
+    // refuses a negative length and, outside kiosk commands, an open 2ST gate.
+    mutil::MBufClassRef<mutil::MByteBuffer> takePrintText(const wchar_t* method, long station, wchar_t* data,
+                                                          long length);
     // mode 1 asynchronous, 0 synchronous, -1 immediate. Synchronous and
     // immediate failures are thrown (mutil::MOposException*).
     void printOrEnqueue(int mode, PrintData* record);

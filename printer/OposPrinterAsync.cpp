@@ -65,21 +65,27 @@ OposPrinter::AsyncStopper::~AsyncStopper()
     }
 }
 
+MBufClassRef<MByteBuffer> OposPrinter::takePrintText(const wchar_t* method, long station, wchar_t* data,
+                                                    long length)
+{
+    if (length < 0)
+        throw new MOposException(106, 0, "Illegal data length");
+    std::wstring text;
+    mutil::MBstrToStr_Len(data, text, length, BinaryConversion);
+    MBufClassRef<MByteBuffer> converted = convertData(text);
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceAndDump2(method, mutil::TLevel::API, converted.ref(), converted->length(),
+                         L"+Station %ld, Data %d chars -> ", station, static_cast<int>(text.size()));
+    if (!isKioskCommand(text))
+        validate2STinTranscation(modelGate());
+    return converted;
+}
+
 long OposPrinter::PrintNormal(long station, wchar_t* data, long length, long* result)
 {
     static const wchar_t* const M = L"Printer.PrintNormal";
     return runMethod(M, result, 12, station, false, [&] {
-        if (length < 0)
-            throw new MOposException(106, 0, "Illegal data length");
-        std::wstring text;
-        mutil::MBstrToStr_Len(data, text, length, BinaryConversion);
-        MBufClassRef<MByteBuffer> converted = convertData(text);
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceAndDump2(M, mutil::TLevel::API, converted.ref(), converted->length(),
-                             L"+Station %ld, Data %d chars -> ", station, static_cast<int>(text.size()));
-        if (!isKioskCommand(text))
-            validate2STinTranscation(modelGate());
-
+        MBufClassRef<MByteBuffer> converted = takePrintText(M, station, data, length);
         if (sideways) {
             // Laid out and printed when sideways printing ends.
             if (sidewaysBuffer.NotSet())
@@ -101,16 +107,7 @@ long OposPrinter::PrintImmediate(long station, wchar_t* data, long length, long*
 {
     static const wchar_t* const M = L"Printer.PrintImmediate";
     return runMethod(M, result, 11, station, false, [&] {
-        if (length < 0)
-            throw new MOposException(106, 0, "Illegal data length");
-        std::wstring text;
-        mutil::MBstrToStr_Len(data, text, length, BinaryConversion);
-        MBufClassRef<MByteBuffer> converted = convertData(text);
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceAndDump2(M, mutil::TLevel::API, converted.ref(), converted->length(),
-                             L"+Station %ld, Data %d chars -> ", station, static_cast<int>(text.size()));
-        if (!isKioskCommand(text))
-            validate2STinTranscation(modelGate());
+        MBufClassRef<MByteBuffer> converted = takePrintText(M, station, data, length);
         if (sideways)
             throw new MOposException(106, 0, "Immediate printing is not allowed in sideways mode");
         MClassRef<PrintData> record(new PrintData());
