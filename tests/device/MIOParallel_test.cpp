@@ -101,7 +101,7 @@ protected:
         }
     }
 
-    upostest::TempDir dir{"h10-parallel"};
+    upostest::TempDir dir{"upos-parallel"};
     PrinterSimulator sim;
     std::unique_ptr<SimPty> pty;
     Model_Orvel model;
