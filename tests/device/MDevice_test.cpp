@@ -27,6 +27,7 @@
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "ThreadCount.h"
+#include "TcpPrinter.h"
 
 using mutil::MByteBuffer;
 using psim::SimPattern;
@@ -74,25 +75,7 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(Ms(ms));
 }
 
-// A simulated printer on one loopback address. Another build's run of the
-// same test may hold the address for a while: wait for it.
-struct TcpPrinter {
-    TcpPrinter(const std::string& address, Family family) : sim(family)
-    {
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, address));
-                return;
-            } catch (const std::runtime_error&) {
-                if (i >= 600)
-                    throw;
-                sleepMs(250);
-            }
-        }
-    }
-    PrinterSimulator sim;
-    std::unique_ptr<psim::SimTcpServer> server;
-};
+using upostest::TcpPrinter;
 
 std::unique_ptr<mutil::MConfigData> ethernetConfig(const std::string& address)
 {

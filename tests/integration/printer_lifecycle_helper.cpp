@@ -21,6 +21,7 @@
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "TcpPrinter.h"
 
 using upostest::HostConfig;
 using upostest::RecordingHost;
@@ -36,27 +37,7 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-// A simulated printer on one loopback address; another run of the same
-// test may still hold the address for a moment.
-struct TcpPrinter {
-    explicit TcpPrinter(const std::string& address, psim::Family family = psim::Family::Receipt)
-        : address(address), sim(family)
-    {
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, address));
-                return;
-            } catch (const std::runtime_error&) {
-                if (i >= 600)
-                    throw;
-                std::this_thread::sleep_for(Ms(250));
-            }
-        }
-    }
-    std::string address;
-    psim::PrinterSimulator sim;
-    std::unique_ptr<psim::SimTcpServer> server;
-};
+using upostest::TcpPrinter;
 
 class Lifecycle : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "TempDir.h"
 #include "TestHost.h"
 #include "ThreadCount.h"
+#include "TcpPrinter.h"
 
 using upostest::HostConfig;
 using upostest::TestHost;
@@ -50,25 +51,7 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-// A simulated printer on one loopback address; another run of the same
-// test may still hold the address for a moment.
-struct TcpPrinter {
-    TcpPrinter(const std::string& address, psim::Family family) : sim(family)
-    {
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, address));
-                return;
-            } catch (const std::runtime_error&) {
-                if (i >= 600)
-                    throw;
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            }
-        }
-    }
-    psim::PrinterSimulator sim;
-    std::unique_ptr<psim::SimTcpServer> server;
-};
+using upostest::TcpPrinter;
 
 struct ModelEntry {
     const wchar_t* name;

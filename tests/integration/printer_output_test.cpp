@@ -19,6 +19,7 @@
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "TcpPrinter.h"
 
 using psim::Bytes;
 using psim::SimPattern;
@@ -95,26 +96,7 @@ const Bytes kSettings =
 const Bytes kAck = psim::hexBytes("1D 72 01");
 const Bytes kClear = psim::hexBytes("10 05 02");
 
-// A simulated printer on one loopback address; another run of the same
-// test may still hold the address for a moment.
-struct TcpPrinter {
-    explicit TcpPrinter(const std::string& address) : address(address)
-    {
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, address));
-                return;
-            } catch (const std::runtime_error&) {
-                if (i >= 600)
-                    throw;
-                std::this_thread::sleep_for(Ms(250));
-            }
-        }
-    }
-    std::string address;
-    psim::PrinterSimulator sim{psim::Family::Receipt};
-    std::unique_ptr<psim::SimTcpServer> server;
-};
+using upostest::TcpPrinter;
 
 class PrinterOutput : public ::testing::Test {
 protected:

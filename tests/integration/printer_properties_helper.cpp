@@ -17,6 +17,7 @@
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "TcpPrinter.h"
 
 using upostest::HostConfig;
 using upostest::RecordingHost;
@@ -30,24 +31,7 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-struct TcpPrinter {
-    explicit TcpPrinter(const std::string& address) : address(address)
-    {
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, address));
-                return;
-            } catch (const std::runtime_error&) {
-                if (i >= 600)
-                    throw;
-                std::this_thread::sleep_for(Ms(250));
-            }
-        }
-    }
-    std::string address;
-    psim::PrinterSimulator sim{psim::Family::Receipt};
-    std::unique_ptr<psim::SimTcpServer> server;
-};
+using upostest::TcpPrinter;
 
 class Properties : public ::testing::Test {
 protected:
