@@ -40,35 +40,6 @@ HostConfig drawerConfig(const std::string& address, const wchar_t* port = L"1")
     return HostConfig{{L"Model", L"OLM-Orvel"}, {L"IOType", L"Ethernet"}, {L"IOPort", port}, {L"EthIPAddr", wide(address)}};
 }
 
-// A valid receipt printer configuration: the printer's required options.
-HostConfig printerConfig(const std::string& address)
-{
-    HostConfig c = drawerConfig(address);
-    const std::pair<const wchar_t*, const wchar_t*> options[] = {
-        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-        {L"OptionDefaultRecLetterQuality", L"false"},
-        {L"OptionDefaultCharacterSet", L"437"},
-        {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
-        {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
-        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-        {L"OptionDefaultCode128CodeSet", L"Code A"},
-        {L"OptionNotEmpty", L"x"},
-        {L"OptionRateOfTally", L"0"},
-        {L"OptionLineWidth", L"80"},
-        {L"OptionRecLineChars", L"42"},
-        {L"OptionRecLineSpacing", L"30"},
-        {L"OptionAsyncBlockSize", L"10"},
-        {L"OptionLeftMargin", L"0"},
-        {L"OptionRightMargin", L"0"},
-        {L"OptionBarcodeWidth", L"2"},
-    };
-    for (const auto& o : options)
-        c.set(o.first, o.second);
-    return c;
-}
-
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + Ms(timeoutMs);
@@ -214,7 +185,7 @@ TEST_F(DrawerExports, APrinterAndADrawerShareOneDevice)
 {
     startPrinter("127.0.0.181");
     sim.setDrawerOpensOnPulse(true);
-    HostConfig pcfg = printerConfig("127.0.0.181");
+    HostConfig pcfg = upostest::ethernetPrinterConfig(L"OLM-Orvel", L"127.0.0.181");
     ASSERT_EQ(0, lib.open(L"Shared", pcfg));
     // The drawer's own transport keys are not used: it joins the printer's
     // device (nothing listens on .182).
