@@ -36,7 +36,9 @@ for flavour in "${flavours[@]}"; do
   fi
   echo "=== $flavour: test"
   log=$dir/ctest-summary.log
-  if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"; then
+  # Each flavour's tests run in namespaces of their own, so two runs on one
+  # machine do not meet on the loopback addresses.
+  if ! (cd "$dir" && "$root/tools/run-isolated.sh" ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"; then
     failed+=("$flavour (tests)")
   fi
   # "NN% tests passed, F tests failed out of T"
