@@ -2,7 +2,7 @@
 // drawer service object; no C++ exception may reach the host, and without a
 // drawer object nothing is touched: methods report 101, getters 0, string
 // getters an empty text.
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 
 class OposPrinter;
 class OposDrawer;

@@ -1,7 +1,7 @@
 // The frame of the exported interface and the printer's frame functions.
 // Nothing here holds a lock or a thread; every check is the service's.
 // No C++ exception may reach the host: each export catches everything.
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include <clocale>
 #include <cstdlib>

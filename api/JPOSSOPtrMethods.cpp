@@ -1,6 +1,6 @@
 // The printer's exported lifecycle methods and DirectIO. Each returns the
 // service's result code; without a printer object, 101.
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include <climits>
 #include <vector>

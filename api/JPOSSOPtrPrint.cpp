@@ -1,6 +1,6 @@
 // The printer's exported print methods. Each returns the service's result
 // code; without a printer object, 101.
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include "JPOSSOFrame.h"
 #include "MException.h"

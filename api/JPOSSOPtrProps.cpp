@@ -1,7 +1,7 @@
 // The printer's exported property getters and setters. Each forwards to
 // the service's index-dispatched property operations; without a printer
 // object a getter answers 0 (strings: empty) and a setter does nothing.
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include "JPOSSOFrame.h"
 #include "MException.h"

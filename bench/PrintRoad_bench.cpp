@@ -24,8 +24,7 @@
 #include "PrintData.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
-#include "_XmlMap.h"
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "_XmlMap.h"
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 #include "MConfigData.h"
 #include "MDeviceService.h"
 #include "MEvent.h"

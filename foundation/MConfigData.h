@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MStringCmpNoCase.h"
-#include "_XmlMap.h"
+#include "uposdevice_types.h"
 
 namespace mutil {
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <string>
 
-#include "api/EventStruct.h"
 #include "MClassRef.h"
 #include "MOposEventMgr.h"
 #include "MTrace.h"
+#include "uposdevice_types.h"
 
 class MDevice;
 

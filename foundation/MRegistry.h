@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "_XmlMap.h"
+#include "uposdevice_types.h"
 
 namespace mutil {
 

@@ -5,8 +5,7 @@
 #include <list>
 #include <string>
 
-#include "_XmlMap.h"
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 #include "MBufClassRef.h"
 #include "MByteBuffer.h"
 #include "MConfigData.h"

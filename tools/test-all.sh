@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds and tests the three flavours: normal, AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ThreadSanitizer; then runs each fuzz target
-# for a bounded time (clang, AddressSanitizer). Exits non-zero when any
-# configure, build, test or fuzz run fails.
-# Usage: tools/test-all.sh [normal|asan|tsan|fuzz ...]
+# for a bounded time (clang, AddressSanitizer), and installs the normal build
+# into a temporary prefix to use it from C, C++ and a JVM
+# (tools/install-check.sh). Exits non-zero when any configure, build, test,
+# fuzz or install check fails.
+# Usage: tools/test-all.sh [normal|asan|tsan|fuzz|install ...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 flavours=("$@")
-[ ${#flavours[@]} -gt 0 ] || flavours=(fuzz normal asan tsan)
+[ ${#flavours[@]} -gt 0 ] || flavours=(fuzz normal install asan tsan)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -22,6 +24,14 @@ for flavour in "${flavours[@]}"; do
     fuzz)
       echo "=== fuzz: build and run each target"
       "$root/tools/fuzz/run-fuzzers.sh" "${UPOS_FUZZ_SECONDS:-60}" || failed+=("fuzz")
+      continue ;;
+    install)
+      echo "=== install: the normal build installed and used"
+      if ! cmake -S "$root" -B "$root/build/normal" -G Ninja -DUPOS_SANITIZE= >/dev/null \
+         || ! cmake --build "$root/build/normal" -j "$jobs" \
+         || ! "$root/tools/run-isolated.sh" "$root/tools/install-check.sh" "$root/build/normal"; then
+        failed+=("install")
+      fi
       continue ;;
     normal) san="" ;;
     asan|tsan) san=$flavour ;;

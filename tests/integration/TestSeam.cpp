@@ -1,7 +1,7 @@
 // Built only into libuposdevice_testing.so, the copy of the library that the
 // integration tests load: it lets them point the fixed paths at a temporary
 // folder. The product library has no such entry point.
-#include "MExport.h"
+#include "uposdevice_types.h"
 #include "MPaths.h"
 
 UPOS_EXPORT void uposTestSetPath(int id, const char* value) {

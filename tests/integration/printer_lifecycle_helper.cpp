@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include "MPaths.h"
 #include "PrinterSimulator.h"

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 #include "MPaths.h"
 #include "PrinterSimulator.h"

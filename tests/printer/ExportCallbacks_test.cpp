@@ -15,7 +15,7 @@
 #include "RecordingHost.h"
 #include "TempDir.h"
 #include "TestHost.h"
-#include "api/uposdevice.h"
+#include "uposdevice.h"
 
 namespace {
 

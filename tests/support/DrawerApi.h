@@ -7,7 +7,7 @@
 namespace upostest {
 
 // The drawer's exported functions, found by name in a loaded library as the
-// host glue finds them. The signatures are those of api/uposdevice.h.
+// host glue finds them. The signatures are those of uposdevice.h.
 struct DrawerApi {
     explicit DrawerApi(const TestHost& host)
 #define UPOS_D(name) name(host.fn<decltype(name)>(#name))

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 
 namespace upostest {
 

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "_XmlMap.h"
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
 
 namespace upostest {
 

@@ -1,16 +1,22 @@
 // upos-demo: a host in miniature. It starts the printer simulator on a
-// loopback address, loads the library with dlopen, finds the exported
-// functions by name, registers its callbacks, opens, claims and enables a
-// receipt printer, prints a short receipt and shows what the printer got.
+// loopback address (or talks to a printer of yours), loads the library with
+// dlopen, finds the exported functions by name, registers its callbacks,
+// opens a receipt printer with the pairs of a jpos.xml entry, claims and
+// enables it, prints a short receipt and shows what the printer got.
 //
-//   upos-demo [--library PATH] [--address 127.0.0.2]
+//   upos-demo [--config FILE] [--name ENTRY] [--address 127.0.0.2]
+//             [--printer ADDRESS] [--library PATH] [--system-folder DIR]
 //
-// The claim lock keeps its key file in the system folder, "/etc/" in the
-// product library. So that the demo needs neither root nor /etc, it loads
-// the testing copy of the library (libuposdevice_testing.so, beside the
-// demo's bin folder by default) and points that folder at a temporary one
-// through the copy's seam uposTestSetPath. The semaphore and the folder are
-// removed at the end. Exit status 0 when the receipt came through.
+// --config   the jpos.xml file (default: the sample configuration)
+// --name     its entry (default DemoPrinter)
+// --address  where the demo's own simulator listens (port 9100)
+// --printer  a real printer's address instead of the simulator
+// --library  the library to load (default: libuposdevice.so beside the demo)
+// --system-folder  where the claim lock keeps its key files instead of the
+//            library's own folder; only a testing build of the library
+//            (libuposdevice_testing.so) can be told so.
+//
+// Exit status 0 when the receipt came through.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
@@ -30,17 +36,30 @@
 #include <thread>
 #include <vector>
 
+#include "MConfigData.h"
+#include "MRegistry.h"
 #include "PrinterSimulator.h"
 #include "ReceiptView.h"
 #include "SimTcpServer.h"
-#include "_XmlMap.h"
-#include "EventStruct.h"
+#include "uposdevice_types.h"
 
 namespace {
 
-// The system folder's id in the library's path table.
+// The system folder's id in the testing library's path table.
 const int kSystemFolderPath = 0;
-const char* const kTestingLibrary = "libuposdevice_testing.so";
+const char* const kProductLibrary = "libuposdevice.so";
+// Where the product library keeps its claim-lock key files.
+const char* const kClaimLockFolder = "/etc/";
+const char* const kDefaultEntry = "DemoPrinter";
+
+struct Options {
+    std::string library;
+    std::string config;
+    std::string entry = kDefaultEntry;
+    std::string address = "127.0.0.2";
+    std::string printer;       // empty: the demo's own simulator
+    std::string systemFolder;  // empty: the library's own folder
+};
 
 std::mutex g_lock;
 std::condition_variable g_changed;
@@ -124,36 +143,37 @@ struct Library {
             std::fprintf(stderr, "upos-demo: cannot load %s: %s\n", path.c_str(), dlerror());
             return false;
         }
-        return find(setPath, "uposTestSetPath") & find(resetPaths, "uposTestResetPaths") &
-               find(sueWithCallback, "CSueWithCallback") & find(oceWithCallback, "COceWithCallback") &
+        // Only a testing build has the path seam; the product library has not.
+        setPath = reinterpret_cast<void (*)(int, const char*)>(dlsym(handle, "uposTestSetPath"));
+        resetPaths = reinterpret_cast<void (*)()>(dlsym(handle, "uposTestResetPaths"));
+        return find(sueWithCallback, "CSueWithCallback") & find(oceWithCallback, "COceWithCallback") &
                find(eeWithCallback, "CEeWithCallback") & find(open, "COpen") & find(openResult, "CGetOpenResult") &
                find(claim, "CClaimDevice") & find(setDeviceEnabled, "CSetDeviceEnabled") &
                find(setPowerNotify, "CSetPowerNotify") & find(resultCode, "CGetResultCode") &
                find(printNormal, "CPrintNormal") & find(close, "CClose") &
                find(releaseResource, "CReleaseResource");
     }
+    bool hasPathSeam() const { return setPath && resetPaths; }
 };
 
-// The claim lock's semaphores outlive the process; they go with the folder.
-void removeFolder(const std::string& dir)
+// The claim lock's semaphores outlive the process. With a folder of its
+// own the demo removes those of the key files it finds there.
+void removeSemaphores(const std::string& dir)
 {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..")
                 continue;
-            const std::string path = dir + "/" + name;
-            const key_t key = ftok(path.c_str(), 'a');
+            const key_t key = ftok((dir + "/" + name).c_str(), 'a');
             if (key != -1) {
                 const int id = semget(key, 1, 0);
                 if (id != -1)
                     semctl(id, 0, IPC_RMID);
             }
-            unlink(path.c_str());
         }
         closedir(d);
     }
-    rmdir(dir.c_str());
 }
 
 std::wstring wide(const std::string& s)
@@ -167,72 +187,75 @@ long printText(Library& lib, const std::wstring& text)
     return lib.printNormal(2, &copy[0], static_cast<long>(copy.size()));
 }
 
-int run(const std::string& libraryPath, const std::string& address)
+// The pairs of one jpos.xml entry, read as the library's own reader reads
+// them, with the printer's address put in.
+bool readEntry(const Options& o, const std::string& address, std::vector<std::wstring>& texts)
 {
-    char folder[] = "/tmp/upos-demo-XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("upos-demo: mkdtemp");
+    std::wstring entry = wide(o.entry);
+    mutil::MRegistry reg;
+    reg.setDeviceName(&entry[0]);
+    mutil::MConfigData config;
+    if (!config.read(&reg, o.config.c_str())) {
+        std::fprintf(stderr, "upos-demo: no entry \"%s\" in %s\n", o.entry.c_str(), o.config.c_str());
+        return false;
+    }
+    config.add(L"EthIPAddr", wide(address), 1);
+    for (const auto& pair : config.pairs()) {
+        texts.push_back(pair.first);
+        texts.push_back(pair.second);
+    }
+    return true;
+}
+
+int run(const Options& o)
+{
+    const std::string address = o.printer.empty() ? o.address : o.printer;
+    std::vector<std::wstring> texts;
+    if (!readEntry(o, address, texts))
+        return 2;
+
+    Library lib;
+    if (!lib.load(o.library))
+        return 2;
+    if (!o.systemFolder.empty() && !lib.hasPathSeam()) {
+        std::fprintf(stderr,
+                     "upos-demo: %s keeps its claim-lock files in %s and cannot be told another folder; "
+                     "--system-folder needs a testing build of the library (libuposdevice_testing.so)\n",
+                     o.library.c_str(), kClaimLockFolder);
         return 2;
     }
-    const std::string systemFolder = std::string(folder) + "/";
+    if (o.systemFolder.empty() && access(kClaimLockFolder, W_OK) != 0)
+        std::fprintf(stderr, "upos-demo: note: the claim lock keeps its key files in %s, which this user cannot "
+                             "write; the claim will fail unless the key file is already there\n",
+                     kClaimLockFolder);
 
     psim::PrinterSimulator sim(psim::Family::Receipt);
     std::unique_ptr<psim::SimTcpServer> server;
-    try {
-        // Another run may still hold the address for a moment.
-        server.reset(new psim::SimTcpServer(sim, address, 9100, std::chrono::seconds(60)));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "upos-demo: simulator on %s: %s\n", address.c_str(), e.what());
-        removeFolder(folder);
-        return 2;
+    if (o.printer.empty()) {
+        try {
+            // Another run may still hold the address for a moment.
+            server.reset(new psim::SimTcpServer(sim, address, 9100, std::chrono::seconds(60)));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "upos-demo: simulator on %s: %s\n", address.c_str(), e.what());
+            return 2;
+        }
+        std::printf("Printer simulator listening on %s:9100\n", address.c_str());
+    } else {
+        std::printf("Printer at %s:9100\n", address.c_str());
     }
-    std::printf("Printer simulator listening on %s:9100\n", address.c_str());
 
-    Library lib;
-    if (!lib.load(libraryPath)) {
-        removeFolder(folder);
-        return 2;
-    }
-    lib.setPath(kSystemFolderPath, systemFolder.c_str());
+    if (!o.systemFolder.empty())
+        lib.setPath(kSystemFolderPath, (o.systemFolder + "/").c_str());
     lib.sueWithCallback(onStatus);
     lib.oceWithCallback(onOutputComplete);
     lib.eeWithCallback(onError);
 
-    const std::pair<std::wstring, std::wstring> options[] = {
-        {L"Model", L"OLM-Orvel"},
-        {L"IOType", L"Ethernet"},
-        {L"IOPort", L"1"},
-        {L"EthIPAddr", wide(address)},
-        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-        {L"OptionDefaultRecLetterQuality", L"false"},
-        {L"OptionDefaultCharacterSet", L"437"},
-        {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
-        {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
-        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-        {L"OptionDefaultCode128CodeSet", L"Code A"},
-        {L"OptionNotEmpty", L"x"},
-        {L"OptionRateOfTally", L"0"},
-        {L"OptionLineWidth", L"80"},
-        {L"OptionRecLineChars", L"42"},
-        {L"OptionRecLineSpacing", L"30"},
-        {L"OptionAsyncBlockSize", L"10"},
-        {L"OptionLeftMargin", L"0"},
-        {L"OptionRightMargin", L"0"},
-        {L"OptionBarcodeWidth", L"2"},
-    };
-    std::vector<std::wstring> texts;
-    for (const auto& o : options) {
-        texts.push_back(o.first);
-        texts.push_back(o.second);
-    }
     std::vector<_XmlMap> pairs;
     for (size_t i = 0; i < texts.size(); i += 2)
         pairs.push_back(_XmlMap{&texts[i][0], &texts[i + 1][0]});
 
     bool ok = true;
-    std::wstring name = L"DemoPrinter";
+    std::wstring name = wide(o.entry);
     long rc = lib.open(&name[0], pairs.data(), static_cast<int>(pairs.size()));
     std::printf("COpen -> %ld (OpenResult %ld)\n", rc, lib.openResult());
     ok = rc == 0;
@@ -281,8 +304,17 @@ int run(const std::string& libraryPath, const std::string& address)
     if (lib.close)
         std::printf("CClose -> %ld\n", lib.close());
     lib.releaseResource();
-    lib.resetPaths();
-    removeFolder(folder);
+    if (!o.systemFolder.empty()) {
+        lib.resetPaths();
+        removeSemaphores(o.systemFolder);
+    }
+    if (!ok && o.systemFolder.empty() && access(kClaimLockFolder, W_OK) != 0)
+        std::fprintf(stderr, "upos-demo: the claim lock needs to write its key file in %s: run as root\n",
+                     kClaimLockFolder);
+    if (!server) {
+        std::printf("\n%s\n", ok ? "Receipt sent." : "The receipt did not go out.");
+        return ok ? 0 : 1;
+    }
 
     const std::vector<std::uint8_t> all = sim.received();
     const std::vector<std::uint8_t> receiptBytes(all.begin() + static_cast<long>(receiptStart), all.end());
@@ -310,23 +342,52 @@ int run(const std::string& libraryPath, const std::string& address)
 
 } // namespace
 
+// The first of the candidates that exists: the build tree keeps shared
+// objects in ../lib, an installation in its library folder.
+std::string firstExisting(const std::vector<std::string>& candidates)
+{
+    for (const std::string& c : candidates)
+        if (access(c.c_str(), R_OK) == 0)
+            return c;
+    return candidates.back();
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: upos-demo [--config FILE] [--name ENTRY] [--address 127.0.0.2] [--printer ADDRESS]\n"
+                         "                 [--library PATH] [--system-folder DIR]\n");
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
-    std::string library = besideExecutable(std::string("../lib/") + kTestingLibrary);
-    std::string address = "127.0.0.2";
+    Options o;
+    o.library = firstExisting({besideExecutable(std::string("../lib/") + kProductLibrary),
+                               besideExecutable(std::string("../" UPOS_DEMO_LIBDIR "/") + kProductLibrary),
+                               kProductLibrary});
+    o.config = firstExisting({besideExecutable("../" UPOS_DEMO_DATADIR "/uposdevice/jpos.xml"), UPOS_DEMO_SAMPLE});
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--library" && i + 1 < argc) {
-            library = argv[++i];
-        } else if (arg == "--address" && i + 1 < argc) {
-            address = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: upos-demo [--library PATH] [--address 127.0.0.2]\n");
-            return 2;
-        }
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (arg == "--library")
+            o.library = value;
+        else if (arg == "--config")
+            o.config = value;
+        else if (arg == "--name")
+            o.entry = value;
+        else if (arg == "--address")
+            o.address = value;
+        else if (arg == "--printer")
+            o.printer = value;
+        else if (arg == "--system-folder")
+            o.systemFolder = value;
+        else
+            return usage();
     }
     try {
-        return run(library, address);
+        return run(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "upos-demo: %s\n", e.what());
     } catch (...) {

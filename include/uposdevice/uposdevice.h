@@ -1,15 +1,19 @@
-#pragma once
+#ifndef UPOSDEVICE_H
+#define UPOSDEVICE_H
 
 // The host interface of libuposdevice.so: flat C functions found by name.
-// Wide text is wchar_t (32-bit); long is the platform's long.
+// Valid C99 and C++. Wide text is wchar_t (32-bit); long is the platform's
+// long.
 //
 // Order per device: register the three callbacks, open, use, close,
 // release the resource. Callbacks are taken into the device's record at
 // each open, and run on the device's event thread.
 
-#include "MExport.h"
-#include "_XmlMap.h"
-#include "api/EventStruct.h"
+#include "uposdevice_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // Printer callbacks.
 UPOS_EXPORT void CSueWithCallback(SueCallback callback);
@@ -305,3 +309,9 @@ UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length);
 // BinaryConversion decoding) is printed where print data holds ESC|tL or
 // ESC|bL, converted to the character set in force at that time.
 UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif // UPOSDEVICE_H
