@@ -440,7 +440,7 @@ public:
     // bytes and -1, as an empty name does. A file that cannot be read
     // throws 106.
     mutil::MBufClassRef<mutil::MByteBuffer> buildBinFile(int gate, std::wstring& fileName, int& imageNumber);
-    static const int MaxBinFileBytes = 999999;
+    static constexpr int MaxBinFileBytes = 999999;
 
 private:
     // The service receipt of level 2, as print data.
