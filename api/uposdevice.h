@@ -312,10 +312,9 @@ UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length);
 // nothing. The outcome's text is in CGetCheckHealthText.
 UPOS_EXPORT long CCheckHealth(long level);
 
-// Methods the printer does not support: 106. Those that need a station
-// (PrintTwoNormal, PageModePrint, ClearPrintArea, ChangePrintSide and the
-// insertion and removal methods) first answer 101, 103 or 105 on a closed,
-// unclaimed or disabled printer.
+// Methods the printer does not support: 106. PrintTwoNormal, PageModePrint,
+// ClearPrintArea, ChangePrintSide and the insertion and removal methods
+// answer 101, 103 or 105 instead on a closed, unclaimed or disabled printer.
 UPOS_EXPORT long CPrintTwoNormal(long stations, wchar_t* data1, wchar_t* data2);
 UPOS_EXPORT long CDrawRuledLine(long station, wchar_t* positionList, long lineDirection, long lineWidth,
                                 long lineStyle, long lineColor);
