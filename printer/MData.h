@@ -64,6 +64,15 @@ public:
     mutil::MBufClassRef<mutil::MByteBuffer> getPrintMode();
     mutil::MBufClassRef<mutil::MByteBuffer> getBasePrintMode();
 
+    // Decoders of one kiosk command (ESC "[2ST;" ...) into the model's
+    // kiosk extension; nothing on a model without one. Fields and indexes
+    // outside the extension's storage are ignored.
+    void handleESC2ST_2_3_x_y_z(mutil::MByteBuffer command);
+    void handleESC2ST_2_4_x_y_text(mutil::MByteBuffer command);
+    void handleESC2ST_4_n_text(mutil::MByteBuffer command);
+    void handleESC2ST_4_n_text_10_50(mutil::MByteBuffer command);
+    void handleESC2ST_3_n_filename(mutil::MByteBuffer command);
+
     // Logo expansions allowed in one call; a logo that prints itself would
     // otherwise grow the data without end.
     static const int MaxLogoExpansions = 64;
@@ -81,6 +90,9 @@ public:
     mutil::MClassRef<mutil::MTrace> tracer;
 
 private:
+    // The model's kiosk extension, or null; also kept in model2ST.
+    Model2ST* kioskExtension();
+
     struct ParseState;
     struct Sequence;
 

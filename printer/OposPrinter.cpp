@@ -25,12 +25,15 @@ OposPrinter::OposPrinter() : queueLock(nullptr, nullptr), asyncThread(1)
 {
     for (int& id : tstImageIds)
         id = -1;
+    kioskCommands = new mutil::MByteBuffer();
     FinalConstruct();
 }
 
 OposPrinter::~OposPrinter()
 {
     FinalRelease();
+    delete kioskCommands;
+    kioskCommands = nullptr;
 }
 
 long OposPrinter::FinalConstruct()
@@ -65,8 +68,6 @@ void OposPrinter::FinalRelease()
             eventManager.Stop();
         delete claimLock;
         claimLock = nullptr;
-        delete kioskCommands;
-        kioskCommands = nullptr;
         tracer.Release();
     } catch (MException* e) {
         delete e;

@@ -298,7 +298,9 @@ public:
     Model2ST* model2ST = nullptr;  // not owned
     MIO* parallelPort = nullptr;   // not owned
     std::atomic<int> enabling{0};
-    mutil::MByteBuffer* kioskCommands = nullptr; // owned
+    // Owned; made with the object, so the kiosk print-mode command always
+    // has somewhere to put its pending commands.
+    mutil::MByteBuffer* kioskCommands = nullptr;
 
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
@@ -422,6 +424,29 @@ private:
     void checkOutputState();
     // Asked to stop, or the service is closing.
     bool outputThreadLeaving();
+
+    // Health check and the kiosk 2ST extension.
+public:
+    // Level 1 the printer's real-time status, 2 the service receipt printed
+    // synchronously, 3 nothing; the outcome also in CheckHealthText.
+    long CheckHealth(long level, long* result);
+    // The command that prints the printer's stored image imageNumber;
+    // empty for -1.
+    mutil::MBufClassRef<mutil::MByteBuffer> printBinFile(int gate, int imageNumber);
+    // The bytes of a predefined-image file (at most MaxBinFileBytes) and, in
+    // imageNumber, the number the printer stores it under. Only the files
+    // of the TSTPreDefinedImage settings are read: any other name gives no
+    // bytes and -1, as an empty name does. A file that cannot be read
+    // throws 106.
+    mutil::MBufClassRef<mutil::MByteBuffer> buildBinFile(int gate, std::wstring& fileName, int& imageNumber);
+    static constexpr int MaxBinFileBytes = 999999;
+
+private:
+    // The service receipt of level 2, as print data.
+    mutil::MByteBuffer healthReceipt() const;
+    // What a kiosk model adds to the print-mode command of a 2ST mode word.
+    void appendKioskPrintMode(mutil::MByteBuffer& out);
+    bool isPredefinedImage(const std::wstring& fileName) const;
 
     // Stops the output thread before the queues above go (it is declared
     // last, so it is destroyed first).

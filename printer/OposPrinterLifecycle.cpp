@@ -129,10 +129,8 @@ void OposPrinter::setDeviceEnabled(int enable)
                 device->initializePrinter(parallel ? 0 : 1);
                 // The printer may have forgotten its code page and spacing.
                 settingsDirty = 1;
-                if (model->use2ST) {
-                    delete kioskCommands;
-                    kioskCommands = new mutil::MByteBuffer();
-                }
+                if (model->use2ST)
+                    kioskCommands->clear();
             } catch (...) {
                 try {
                     device->relinquishDevice(1);
@@ -160,10 +158,8 @@ void OposPrinter::setDeviceEnabled(int enable)
             if (device->model2ST)
                 device->model2ST->imageNumber = -1;
             device->relinquishDevice(1);
-            if (model->use2ST && kioskCommands) {
-                delete kioskCommands;
-                kioskCommands = nullptr;
-            }
+            if (model->use2ST)
+                kioskCommands->clear();
         }
     } catch (MException* e) {
         if (t)

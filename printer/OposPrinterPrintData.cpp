@@ -4,7 +4,6 @@
 
 #include "MData.h"
 #include "MString.h"
-#include "Model2ST.h"
 #include "ModelInfo.h"
 #include "MTrace.h"
 #include "TLevel.h"
@@ -17,14 +16,8 @@ MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
 {
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
     r->append(*model->getPrintMode(currentPrintMode, rotation));
-    if (currentPrintMode & PMODE_2ST) {
-        model2ST = dynamic_cast<Model2ST*>(model);
-        if (model2ST) {
-            MBufClassRef<MByteBuffer> kiosk = model2ST->get2STPrintMode(1, kioskCommands);
-            if (kiosk.IsSet())
-                r->append(*kiosk);
-        }
-    }
+    if (currentPrintMode & PMODE_2ST)
+        appendKioskPrintMode(r.ref());
     return r;
 }
 

@@ -310,6 +310,35 @@ UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length);
 // ESC|bL, converted to the character set in force at that time.
 UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length);
 
+// ---------------------------------------------------------------------------
+// Health check: level 1 asks the printer for its status, 2 prints the
+// service receipt (synchronously, whatever AsyncMode says), 3 does
+// nothing. The outcome's text is in CGetCheckHealthText.
+UPOS_EXPORT long CCheckHealth(long level);
+
+// Methods the printer does not support: 106. PrintTwoNormal, PageModePrint,
+// ClearPrintArea, ChangePrintSide and the insertion and removal methods
+// answer 101, 103 or 105 instead on a closed, unclaimed or disabled printer.
+UPOS_EXPORT long CPrintTwoNormal(long stations, wchar_t* data1, wchar_t* data2);
+UPOS_EXPORT long CDrawRuledLine(long station, wchar_t* positionList, long lineDirection, long lineWidth,
+                                long lineStyle, long lineColor);
+UPOS_EXPORT long CPageModePrint(long control);
+UPOS_EXPORT long CClearPrintArea();
+UPOS_EXPORT long CChangePrintSide(long side);
+UPOS_EXPORT long CBeginInsertion(long timeout);
+UPOS_EXPORT long CEndInsertion();
+UPOS_EXPORT long CBeginRemoval(long timeout);
+UPOS_EXPORT long CEndRemoval();
+UPOS_EXPORT long CUpdateFirmware(wchar_t* fileName);
+// *result becomes 5 (firmware unknown) when result is not null.
+UPOS_EXPORT long CCompareFirmwareVersion(wchar_t* fileName, long* result);
+UPOS_EXPORT long CUpdateStatistics(wchar_t* statistics);
+UPOS_EXPORT long CResetStatistics(wchar_t* statistics);
+// Host bytes go to the service in the nibble form; nothing comes back.
+// BinaryConversion is the host's again afterwards, and CGetResultCode
+// tells how putting it back went.
+UPOS_EXPORT long CRetrieveStatistics(char* bytes, long byteCount);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +43,199 @@ std::set<std::string> exportedSymbols(const std::string& lib) {
     return names;
 }
 
+// The whole host interface by family: the printer's C functions and the
+// drawer's D functions.
+const char* const kPrinterFrame[] = {
+    "CSueWithCallback", "COceWithCallback", "CEeWithCallback",
+    "COpen", "CGetOpenResult", "CReleaseResource",
+};
+
+const char* const kPrinterMethods[] = {
+    "CClaimDevice", "CReleaseDevice", "CClose",
+    "CClearOutput", "CCheckHealth", "CPrintNormal",
+    "CPrintImmediate", "CSetLogo", "CRotatePrint",
+    "CValidateData", "CTransactionPrint", "CPrintBarCode",
+    "CCutPaper", "CMarkFeed", "CSetBitmap",
+    "CPrintBitmap", "CPrintTwoNormal", "CDrawRuledLine",
+    "CPageModePrint", "CClearPrintArea", "CChangePrintSide",
+    "CBeginInsertion", "CEndInsertion", "CBeginRemoval",
+    "CEndRemoval", "CUpdateFirmware", "CCompareFirmwareVersion",
+    "CUpdateStatistics", "CResetStatistics",
+};
+
+const char* const kPrinterNumberGetters[] = {
+    "CGetClaimed", "CGetDeviceEnabled", "CGetFreezeEvents",
+    "CGetOutputID", "CGetResultCode", "CGetResultCodeExtended",
+    "CGetServiceObjectVersion", "CGetState", "CGetBinaryConversion",
+    "CGetPowerNotify", "CGetPowerState", "CGetCapPowerReporting",
+    "CGetCapStatisticsReporting", "CGetCapUpdateStatistics", "CGetCapCompareFirmwareVersion",
+    "CGetCapUpdateFirmware", "CGetAsyncMode", "CGetCharacterSet",
+    "CGetCoverOpen", "CGetErrorStation", "CGetFlagWhenIdle",
+    "CGetJrnEmpty", "CGetJrnLetterQuality", "CGetJrnLineChars",
+    "CGetJrnLineHeight", "CGetJrnLineSpacing", "CGetJrnLineWidth",
+    "CGetJrnNearEnd", "CGetMapMode", "CGetRecEmpty",
+    "CGetRecLetterQuality", "CGetRecLineChars", "CGetRecLineHeight",
+    "CGetRecLineSpacing", "CGetRecLinesToPaperCut", "CGetRecLineWidth",
+    "CGetRecNearEnd", "CGetRecSidewaysMaxChars", "CGetRecSidewaysMaxLines",
+    "CGetSlpEmpty", "CGetSlpLetterQuality", "CGetSlpLineChars",
+    "CGetSlpLineHeight", "CGetSlpLinesNearEndToEnd", "CGetSlpLineSpacing",
+    "CGetSlpLineWidth", "CGetSlpMaxLines", "CGetSlpNearEnd",
+    "CGetSlpSidewaysMaxChars", "CGetSlpSidewaysMaxLines", "CGetErrorLevel",
+    "CGetRotateSpecial", "CGetCartridgeNotify", "CGetJrnCartridgeState",
+    "CGetJrnCurrentCartridge", "CGetRecCartridgeState", "CGetRecCurrentCartridge",
+    "CGetSlpPrintSide", "CGetSlpCartridgeState", "CGetSlpCurrentCartridge",
+    "CGetMapCharacterSet", "CGetPageModeDescriptor", "CGetPageModeHorizontalPosition",
+    "CGetPageModePrintDirection", "CGetPageModeStation", "CGetPageModeVerticalPosition",
+    "CGetCapConcurrentJrnRec", "CGetCapConcurrentJrnSlp", "CGetCapConcurrentRecSlp",
+    "CGetCapCoverSensor", "CGetCapJrn2Color", "CGetCapJrnBold",
+    "CGetCapJrnDhigh", "CGetCapJrnDwide", "CGetCapJrnDwideDhigh",
+    "CGetCapJrnEmptySensor", "CGetCapJrnItalic", "CGetCapJrnNearEndSensor",
+    "CGetCapJrnPresent", "CGetCapJrnUnderline", "CGetCapRec2Color",
+    "CGetCapRecBarCode", "CGetCapRecBitmap", "CGetCapRecBold",
+    "CGetCapRecDhigh", "CGetCapRecDwide", "CGetCapRecDwideDhigh",
+    "CGetCapRecEmptySensor", "CGetCapRecItalic", "CGetCapRecLeft90",
+    "CGetCapRecNearEndSensor", "CGetCapRecPapercut", "CGetCapRecPresent",
+    "CGetCapRecRight90", "CGetCapRecRotate180", "CGetCapRecStamp",
+    "CGetCapRecUnderline", "CGetCapSlp2Color", "CGetCapSlpBarCode",
+    "CGetCapSlpBitmap", "CGetCapSlpBold", "CGetCapSlpDhigh",
+    "CGetCapSlpDwide", "CGetCapSlpDwideDhigh", "CGetCapSlpEmptySensor",
+    "CGetCapSlpFullslip", "CGetCapSlpItalic", "CGetCapSlpLeft90",
+    "CGetCapSlpNearEndSensor", "CGetCapSlpPresent", "CGetCapSlpRight90",
+    "CGetCapSlpRotate180", "CGetCapSlpUnderline", "CGetCapCharacterSet",
+    "CGetCapTransaction", "CGetCapJrnCartridgeSensor", "CGetCapJrnColor",
+    "CGetCapRecCartridgeSensor", "CGetCapRecColor", "CGetCapRecMarkFeed",
+    "CGetCapSlpBothSidesPrint", "CGetCapSlpCartridgeSensor", "CGetCapSlpColor",
+    "CGetCapMapCharacterSet", "CGetCapConcurrentPageMode", "CGetCapRecPageMode",
+    "CGetCapSlpPageMode", "CGetCapRecRuledLine", "CGetCapSlpRuledLine",
+};
+
+const char* const kPrinterNumberSetters[] = {
+    "CSetDeviceEnabled", "CSetFreezeEvents", "CSetBinaryConversion",
+    "CSetPowerNotify", "CSetAsyncMode", "CSetCharacterSet",
+    "CSetFlagWhenIdle", "CSetJrnLetterQuality", "CSetJrnLineChars",
+    "CSetJrnLineHeight", "CSetJrnLineSpacing", "CSetMapMode",
+    "CSetRecLetterQuality", "CSetRecLineChars", "CSetRecLineHeight",
+    "CSetRecLineSpacing", "CSetSlpLetterQuality", "CSetSlpLineChars",
+    "CSetSlpLineHeight", "CSetSlpLineSpacing", "CSetRotateSpecial",
+    "CSetCartridgeNotify", "CSetJrnCurrentCartridge", "CSetRecCurrentCartridge",
+    "CSetSlpCurrentCartridge", "CSetMapCharacterSet", "CSetPageModeHorizontalPosition",
+    "CSetPageModePrintDirection", "CSetPageModeStation", "CSetPageModeVerticalPosition",
+};
+
+const char* const kPrinterStrings[] = {
+    "CGetCheckHealthText", "CGetDeviceDescription", "CGetDeviceName",
+    "CGetServiceObjectDescription", "CGetCharacterSetList", "CGetJrnLineCharsList",
+    "CGetRecLineCharsList", "CGetSlpLineCharsList", "CGetErrorString",
+    "CGetFontTypefaceList", "CGetRecBarCodeRotationList", "CGetSlpBarCodeRotationList",
+    "CGetRecBitmapRotationList", "CGetSlpBitmapRotationList", "CGetPageModeArea",
+    "CGetPageModePrintArea", "CSetPageModePrintArea",
+};
+
+const char* const kPrinterByteWrappers[] = {
+    "CPrintMemoryBitmap", "CRetrieveStatistics", "CDirectIO",
+};
+
+const char* const kDrawerFrame[] = {
+    "DSueWithCallback", "DOceWithCallback", "DEeWithCallback",
+    "DOpen", "DGetOpenResult", "DReleaseResource",
+};
+
+const char* const kDrawerMethods[] = {
+    "DClaimDevice", "DReleaseDevice", "DClose",
+    "DOpenDrawer", "DWaitForDrawerClose", "DCheckHealth",
+    "DUpdateFirmware", "DCompareFirmwareVersion", "DUpdateStatistics",
+    "DResetStatistics",
+};
+
+const char* const kDrawerNumberGetters[] = {
+    "DGetClaimed", "DGetDeviceEnabled", "DGetFreezeEvents",
+    "DGetResultCode", "DGetResultCodeExtended", "DGetServiceObjectVersion",
+    "DGetState", "DGetBinaryConversion", "DGetPowerNotify",
+    "DGetPowerState", "DGetCapPowerReporting", "DGetCapStatisticsReporting",
+    "DGetCapUpdateStatistics", "DGetCapCompareFirmwareVersion", "DGetCapUpdateFirmware",
+    "DGetDrawerOpened", "DGetCapStatus", "DGetCapStatusMultiDrawerDetect",
+};
+
+const char* const kDrawerNumberSetters[] = {
+    "DSetDeviceEnabled", "DSetFreezeEvents", "DSetBinaryConversion",
+    "DSetPowerNotify",
+};
+
+const char* const kDrawerStringGetters[] = {
+    "DGetCheckHealthText", "DGetDeviceDescription", "DGetDeviceName",
+    "DGetServiceObjectDescription",
+};
+
+const char* const kDrawerByteWrappers[] = {
+    "DRetrieveStatistics", "DDirectIO",
+};
+
+// Interface functions that other work adds; each is to leave this list as
+// it comes, so that in the end the whole interface is checked.
+const std::set<std::string> kNotYetBuilt = {
+    "CSetBitmap", "CPrintBitmap", "CPrintMemoryBitmap", "CRotatePrint", "CValidateData",
+    "CPrintBarCode", "CCutPaper", "CMarkFeed", "CTransactionPrint",
+};
+
+struct Family {
+    const char* name;
+    std::vector<std::string> names;
+    size_t expected;
+};
+
+template <size_t N>
+std::vector<std::string> toList(const char* const (&names)[N]) {
+    return std::vector<std::string>(names, names + N);
+}
+
+std::vector<Family> families() {
+    return {
+        {"printer frame", toList(kPrinterFrame), 6},
+        {"printer methods", toList(kPrinterMethods), 29},
+        {"printer number getters", toList(kPrinterNumberGetters), 129},
+        {"printer number setters", toList(kPrinterNumberSetters), 30},
+        {"printer string getters and setter", toList(kPrinterStrings), 17},
+        {"printer byte-data wrappers", toList(kPrinterByteWrappers), 3},
+        {"drawer frame", toList(kDrawerFrame), 6},
+        {"drawer methods", toList(kDrawerMethods), 10},
+        {"drawer number getters", toList(kDrawerNumberGetters), 18},
+        {"drawer number setters", toList(kDrawerNumberSetters), 4},
+        {"drawer string getters", toList(kDrawerStringGetters), 4},
+        {"drawer byte-data wrappers", toList(kDrawerByteWrappers), 2},
+    };
+}
+
 } // namespace
+
+TEST(ExportedSymbols, TheWholeHostInterfaceByName) {
+    std::set<std::string> printer;
+    std::set<std::string> drawer;
+    for (const Family& f : families()) {
+        EXPECT_EQ(f.names.size(), f.expected) << f.name;
+        for (const std::string& name : f.names) {
+            std::set<std::string>& device = name[0] == 'C' ? printer : drawer;
+            EXPECT_TRUE(name[0] == 'C' || name[0] == 'D') << name;
+            EXPECT_TRUE(device.insert(name).second) << "listed twice: " << name;
+        }
+    }
+    EXPECT_EQ(printer.size(), 214u);
+    EXPECT_EQ(drawer.size(), 44u);
+
+    const std::string lib = std::string(UPOS_TEST_LIB_DIR) + "/libuposdevice.so";
+    const std::set<std::string> listed = readList(UPOS_EXPORT_LIST);
+    const std::set<std::string> actual = exportedSymbols(lib);
+    for (const std::set<std::string>* device : {&printer, &drawer}) {
+        for (const std::string& name : *device) {
+            const bool exported = actual.count(name) && listed.count(name);
+            if (kNotYetBuilt.count(name))
+                EXPECT_FALSE(exported) << name << " is exported now: take it off the not-yet-built list";
+            else
+                EXPECT_TRUE(exported) << "host interface function missing: " << name;
+        }
+    }
+    for (const std::string& name : kNotYetBuilt)
+        EXPECT_TRUE(printer.count(name)) << "not part of the interface: " << name;
+}
 
 TEST(ExportedSymbols, ExactlyTheHostInterface) {
     const std::string lib = std::string(UPOS_TEST_LIB_DIR) + "/libuposdevice.so";
