@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "PendingBitmapRecords.h"
+#include "bitmap.h"
 
 // One destination column (or row) of a zoom: its source column (row) and the
 // interpolation weights in tenths, FrontRate + BackRate = 10. The cubic maps
