@@ -1,18 +1,10 @@
 #pragma once
 
-// The zoom's weight tables: every weight x value product of the pixel loops
-// is one lookup here. Weights are tenths (bilinear) or rows of kernel values
-// in 1/1024 (cubic convolution).
+// The zoom's weight tables (declared in the public header): every weight x
+// value product of the pixel loops is one lookup. Weights are tenths
+// (bilinear) or rows of kernel values in 1/1024 (cubic convolution).
 
-#include "MExport.h"
-
-// [weight in tenths][value]: weight x value / 10, rounded so that the two
-// products of a pixel pair never sum past 255.
-UPOS_EXPORT const int BilinearTable[11][256];
-// [kernel row][value]: value x kernel value / 1024, rounded half away from 0.
-UPOS_EXPORT const int CubicTableSet[20][256];
-// [tenths of the offset][pixel -1, 0, +1, +2]: kernel rows of CubicTableSet.
-UPOS_EXPORT const signed char CubicTable[11][4];
+#include "api/uposimage.h"
 
 namespace imaging {
 

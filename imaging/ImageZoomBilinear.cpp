@@ -1,5 +1,6 @@
 #include "CubicBilinearTable.h"
 #include "ImageZoomInner.h"
+#include "MExport.h"
 #include "ZoomAxis.h"
 #include "ZoomPixel.h"
 
@@ -68,29 +69,29 @@ int zoomBilinearDepth(const BitmapRec* source, BitmapRec* dest)
 
 } // namespace
 
-int zoom1BitsBilinear(const BitmapRec* source, BitmapRec* dest)
+} // namespace imaging
+
+UPOS_EXPORT int ImageZoom1BitsBilinear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomBilinearDepth<ZoomPixel1>(source, dest);
+    return imaging::zoomBilinearDepth<imaging::ZoomPixel1>(source, dest);
 }
 
-int zoom8BitsBilinear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom8BitsBilinear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomBilinearDepth<ZoomPixel8>(source, dest);
+    return imaging::zoomBilinearDepth<imaging::ZoomPixel8>(source, dest);
 }
 
-int zoom24BitsBilinear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom24BitsBilinear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomBilinearDepth<ZoomPixel24>(source, dest);
+    return imaging::zoomBilinearDepth<imaging::ZoomPixel24>(source, dest);
 }
 
-int zoomBilinear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoomBilinear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
     switch (source ? source->biBitCount : 0) {
-    case 1: return zoom1BitsBilinear(source, dest);
-    case 8: return zoom8BitsBilinear(source, dest);
-    case 24: return zoom24BitsBilinear(source, dest);
+    case 1: return ImageZoom1BitsBilinear(source, dest);
+    case 8: return ImageZoom8BitsBilinear(source, dest);
+    case 24: return ImageZoom24BitsBilinear(source, dest);
     default: return 0;
     }
 }
-
-} // namespace imaging

@@ -1,5 +1,6 @@
 #include "CubicBilinearTable.h"
 #include "ImageZoomInner.h"
+#include "MExport.h"
 #include "ZoomAxis.h"
 #include "ZoomPixel.h"
 
@@ -80,29 +81,29 @@ int zoomCubicDepth(const BitmapRec* source, BitmapRec* dest)
 
 } // namespace
 
-int zoom1BitsCubic(const BitmapRec* source, BitmapRec* dest)
+} // namespace imaging
+
+UPOS_EXPORT int ImageZoom1BitsCubic(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomCubicDepth<ZoomPixel1>(source, dest);
+    return imaging::zoomCubicDepth<imaging::ZoomPixel1>(source, dest);
 }
 
-int zoom8BitsCubic(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom8BitsCubic(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomCubicDepth<ZoomPixel8>(source, dest);
+    return imaging::zoomCubicDepth<imaging::ZoomPixel8>(source, dest);
 }
 
-int zoom24BitsCubic(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom24BitsCubic(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomCubicDepth<ZoomPixel24>(source, dest);
+    return imaging::zoomCubicDepth<imaging::ZoomPixel24>(source, dest);
 }
 
-int zoomCubic(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoomCubic(const BitmapRec* source, BitmapRec* dest) noexcept
 {
     switch (source ? source->biBitCount : 0) {
-    case 1: return zoom1BitsCubic(source, dest);
-    case 8: return zoom8BitsCubic(source, dest);
-    case 24: return zoom24BitsCubic(source, dest);
+    case 1: return ImageZoom1BitsCubic(source, dest);
+    case 8: return ImageZoom8BitsCubic(source, dest);
+    case 24: return ImageZoom24BitsCubic(source, dest);
     default: return 0;
     }
 }
-
-} // namespace imaging

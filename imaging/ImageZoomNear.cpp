@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "ImageZoomInner.h"
+#include "MExport.h"
 #include "ZoomAxis.h"
 #include "ZoomPixel.h"
 
@@ -54,29 +55,29 @@ int zoomNearest(const BitmapRec* source, BitmapRec* dest)
 
 } // namespace
 
-int zoom1BitsNear(const BitmapRec* source, BitmapRec* dest)
+} // namespace imaging
+
+UPOS_EXPORT int ImageZoom1BitsNear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomNearest<ZoomPixel1>(source, dest);
+    return imaging::zoomNearest<imaging::ZoomPixel1>(source, dest);
 }
 
-int zoom8BitsNear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom8BitsNear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomNearest<ZoomPixel8>(source, dest);
+    return imaging::zoomNearest<imaging::ZoomPixel8>(source, dest);
 }
 
-int zoom24BitsNear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoom24BitsNear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    return zoomNearest<ZoomPixel24>(source, dest);
+    return imaging::zoomNearest<imaging::ZoomPixel24>(source, dest);
 }
 
-int zoomNear(const BitmapRec* source, BitmapRec* dest)
+UPOS_EXPORT int ImageZoomNear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
     switch (source ? source->biBitCount : 0) {
-    case 1: return zoom1BitsNear(source, dest);
-    case 8: return zoom8BitsNear(source, dest);
-    case 24: return zoom24BitsNear(source, dest);
+    case 1: return ImageZoom1BitsNear(source, dest);
+    case 8: return ImageZoom8BitsNear(source, dest);
+    case 24: return ImageZoom24BitsNear(source, dest);
     default: return 0;
     }
 }
-
-} // namespace imaging

@@ -40,9 +40,9 @@ TEST(ZoomMaps, NearestNeighbourColumnsAndRows)
             src24.set24(i, 0, i, 100 + i, 200 + i);
         }
         ZoomTestImage dst8(c.to, 1, 8), dst1(1, c.to, 1), dst24(c.to, 1, 24);
-        ASSERT_EQ(imaging::zoom8BitsNear(src8.rec(), dst8.rec()), 1);
-        ASSERT_EQ(imaging::zoom1BitsNear(src1.rec(), dst1.rec()), 1);
-        ASSERT_EQ(imaging::zoom24BitsNear(src24.rec(), dst24.rec()), 1);
+        ASSERT_EQ(ImageZoom8BitsNear(src8.rec(), dst8.rec()), 1);
+        ASSERT_EQ(ImageZoom1BitsNear(src1.rec(), dst1.rec()), 1);
+        ASSERT_EQ(ImageZoom24BitsNear(src24.rec(), dst24.rec()), 1);
         EXPECT_EQ(dst8.values(0), c.map);
         for (int i = 0; i < c.to; ++i) {
             EXPECT_EQ(dst1.bit(0, i), c.map[i] % 2 == 1) << i;
@@ -98,7 +98,7 @@ TEST(ZoomNearest, OneBitClearsPaddingDeeperRowsKeepIt)
     ZoomTestImage src1(3, 2, 1), dst1(6, 4, 1, 0, 0xFF);
     src1.setBit(0, 0, true);
     src1.setBit(2, 1, true);
-    ASSERT_EQ(imaging::zoom1BitsNear(src1.rec(), dst1.rec()), 1);
+    ASSERT_EQ(ImageZoom1BitsNear(src1.rec(), dst1.rec()), 1);
     // Columns 0,1,1,2,2,2; rows 0,1,1,1.
     EXPECT_EQ(dst1.row(0)[0], 0x80);
     for (int y = 1; y < 4; ++y)
@@ -108,7 +108,7 @@ TEST(ZoomNearest, OneBitClearsPaddingDeeperRowsKeepIt)
             EXPECT_EQ(dst1.row(y)[i], 0) << y << " " << i;
 
     ZoomTestImage src8(3, 1, 8, 0, 7), dst8(5, 2, 8, 0, 0xEE);
-    ASSERT_EQ(imaging::zoom8BitsNear(src8.rec(), dst8.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsNear(src8.rec(), dst8.rec()), 1);
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(dst8.values(y), Row(5, 7));
         EXPECT_EQ(dst8.row(y)[5], 0xEE);
@@ -122,7 +122,7 @@ TEST(ZoomBilinear, UniformImagesKeepTheirValue)
         SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]) + " -> " + std::to_string(s[2]) +
                      "x" + std::to_string(s[3]));
         ZoomTestImage src(s[0], s[1], 8, 0, 100), dst(s[2], s[3], 8);
-        ASSERT_EQ(imaging::zoom8BitsBilinear(src.rec(), dst.rec()), 1);
+        ASSERT_EQ(ImageZoom8BitsBilinear(src.rec(), dst.rec()), 1);
         for (int y = 0; y < s[3]; ++y)
             EXPECT_EQ(dst.values(y), Row(s[2], 100));
     }
@@ -133,7 +133,7 @@ TEST(ZoomBilinear, FourRegionsOfAUniformNine)
     // Positions 0, 0.5, 1, 1.5 on both axes: weights 5/5 give 10; past the
     // last interpolated column and row only the remaining pixels count.
     ZoomTestImage src(2, 2, 8, 0, 9), dst(4, 4, 8);
-    ASSERT_EQ(imaging::zoom8BitsBilinear(src.rec(), dst.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsBilinear(src.rec(), dst.rec()), 1);
     EXPECT_EQ(dst.values(0), (Row{9, 10, 9, 9}));
     EXPECT_EQ(dst.values(1), (Row{10, 10, 10, 10}));
     EXPECT_EQ(dst.values(2), (Row{9, 10, 9, 9}));
@@ -158,8 +158,8 @@ TEST(ZoomBilinear, OneBitIsTheEightBitValueFrom161Up)
             src1.setBit(c.setColumn, y, true);
         }
         ZoomTestImage dst8(c.to, 2, 8), dst1(c.to, 2, 1);
-        ASSERT_EQ(imaging::zoom8BitsBilinear(src8.rec(), dst8.rec()), 1);
-        ASSERT_EQ(imaging::zoom1BitsBilinear(src1.rec(), dst1.rec()), 1);
+        ASSERT_EQ(ImageZoom8BitsBilinear(src8.rec(), dst8.rec()), 1);
+        ASSERT_EQ(ImageZoom1BitsBilinear(src1.rec(), dst1.rec()), 1);
         EXPECT_EQ(dst8.get8(c.column, 0), c.value);
         EXPECT_EQ(dst1.bit(c.column, 0), c.value >= 161);
     }
@@ -181,11 +181,11 @@ TEST(ZoomBilinear, ColourChannelsAreZoomedAlike)
             p1.set8(x, y, g);
             p2.set8(x, y, r);
         }
-    ASSERT_EQ(imaging::zoom24BitsBilinear(src24.rec(), dst24.rec()), 1);
+    ASSERT_EQ(ImageZoom24BitsBilinear(src24.rec(), dst24.rec()), 1);
     ZoomTestImage* in[3] = {&p0, &p1, &p2};
     for (int c = 0; c < 3; ++c) {
         ZoomTestImage out(dw, dh, 8);
-        ASSERT_EQ(imaging::zoom8BitsBilinear(in[c]->rec(), out.rec()), 1);
+        ASSERT_EQ(ImageZoom8BitsBilinear(in[c]->rec(), out.rec()), 1);
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x)
                 ASSERT_EQ(dst24.get24(x, y, c), out.get8(x, y)) << c << " " << x << " " << y;
@@ -200,7 +200,7 @@ TEST(ZoomCubic, EightBitEdgeOfTwoColumns)
     for (int y = 0; y < 5; ++y)
         for (int x = 3; x < 5; ++x)
             src.set8(x, y, 255);
-    ASSERT_EQ(imaging::zoom8BitsCubic(src.rec(), dst.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsCubic(src.rec(), dst.rec()), 1);
     const Row nearest = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255};
     const Row halfRow = {0, 0, 0, 0, 0, 126, 255, 255, 255, 255}; // tenths 5: 127 -> 126
     const Row wholeRow = {0, 0, 0, 0, 0, 127, 255, 255, 255, 255};
@@ -213,7 +213,7 @@ TEST(ZoomCubic, EightBitEdgeOfTwoColumns)
 TEST(ZoomCubic, UniformWhiteLosesOneAtHalfTenths)
 {
     ZoomTestImage src(5, 5, 8, 0, 255), dst(10, 10, 8);
-    ASSERT_EQ(imaging::zoom8BitsCubic(src.rec(), dst.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsCubic(src.rec(), dst.rec()), 1);
     EXPECT_EQ(dst.get8(3, 3), 254);
     EXPECT_EQ(dst.get8(4, 4), 255);
     EXPECT_EQ(dst.get8(0, 0), 255);
@@ -228,7 +228,7 @@ TEST(ZoomCubic, ColourInterpolatesOneColumnAndRowLess)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             src.set24(x, y, blue[x], 255 - blue[x], 77);
-    ASSERT_EQ(imaging::zoom24BitsCubic(src.rec(), dst.rec()), 1);
+    ASSERT_EQ(ImageZoom24BitsCubic(src.rec(), dst.rec()), 1);
     const Row nearestB = {0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
     const Row row3B = {0, 0, 0, 126, 255, 255, 255, 255, 255, 255};
     for (int y = 0; y < 10; ++y)
@@ -252,8 +252,8 @@ TEST(ZoomCubic, OneBitLeftEdgeReadsTheRowAbove)
         src1.setBit(0, y, true);
         src8.set8(0, y, 255);
     }
-    ASSERT_EQ(imaging::zoom1BitsCubic(src1.rec(), dst1.rec()), 1);
-    ASSERT_EQ(imaging::zoom8BitsCubic(src8.rec(), dst8.rec()), 1);
+    ASSERT_EQ(ImageZoom1BitsCubic(src1.rec(), dst1.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsCubic(src8.rec(), dst8.rec()), 1);
     EXPECT_TRUE(dst1.bit(0, 3));
     EXPECT_EQ(dst8.get8(0, 3), 127);
     EXPECT_FALSE(dst1.bit(0, 4)); // rows 1 and 2 there
@@ -266,7 +266,7 @@ TEST(ZoomCubic, NarrowSourceUsesEdgeRulesOnly)
         src.set8(0, y, 10 * y);
         src.set8(1, y, 200);
     }
-    ASSERT_EQ(imaging::zoom8BitsCubic(src.rec(), dst.rec()), 1);
+    ASSERT_EQ(ImageZoom8BitsCubic(src.rec(), dst.rec()), 1);
     // Row 3 (position 1.5): rows 1 and 2 of pixel 0 averaged in every column.
     EXPECT_EQ(dst.values(3), Row(8, 15));
     EXPECT_EQ(dst.values(0), (Row{0, 0, 0, 0, 200, 200, 200, 200}));
@@ -274,15 +274,15 @@ TEST(ZoomCubic, NarrowSourceUsesEdgeRulesOnly)
 
 TEST(ZoomWorkers, RefuseWhatTheyCannotZoom)
 {
-    using Worker = int (*)(const BitmapRec*, BitmapRec*);
+    using Worker = int (*)(const BitmapRec*, BitmapRec*) noexcept;
     const struct {
         Worker worker;
         int bits;
     } workers[] = {
-        {imaging::zoom1BitsNear, 1},      {imaging::zoom8BitsNear, 8},      {imaging::zoom24BitsNear, 24},
-        {imaging::zoom1BitsBilinear, 1},  {imaging::zoom8BitsBilinear, 8},  {imaging::zoom24BitsBilinear, 24},
-        {imaging::zoom1BitsCubic, 1},     {imaging::zoom8BitsCubic, 8},     {imaging::zoom24BitsCubic, 24},
-        {imaging::zoomNear, 0},           {imaging::zoomBilinear, 0},       {imaging::zoomCubic, 0},
+        {ImageZoom1BitsNear, 1},      {ImageZoom8BitsNear, 8},      {ImageZoom24BitsNear, 24},
+        {ImageZoom1BitsBilinear, 1},  {ImageZoom8BitsBilinear, 8},  {ImageZoom24BitsBilinear, 24},
+        {ImageZoom1BitsCubic, 1},     {ImageZoom8BitsCubic, 8},     {ImageZoom24BitsCubic, 24},
+        {ImageZoomNear, 0},           {ImageZoomBilinear, 0},       {ImageZoomCubic, 0},
     };
     for (const auto& w : workers) {
         const int bits = w.bits ? w.bits : 8;
@@ -322,13 +322,13 @@ TEST(ZoomFileMode, RowTablesOfItsOwnAndTheCallersBack)
     s.ScanLine = nullptr; // only buffer and BytesPerLine count
     uint8_t* sentinel[1] = {nullptr};
     d.ScanLine = sentinel;
-    ASSERT_EQ(imaging::zoomFileMode(&s, &d, imaging::kZoomNearest), 1);
+    ASSERT_EQ(ImageZoomFileMode(&s, &d, imaging::kZoomNearest), 1);
     EXPECT_EQ(s.ScanLine, nullptr);
     EXPECT_EQ(d.ScanLine, sentinel);
     EXPECT_EQ(dst.values(0), (Row{0, 1, 1, 2, 2, 3, 3, 3}));
     EXPECT_EQ(dst.values(5), (Row{20, 21, 21, 22, 22, 23, 23, 23}));
-    EXPECT_EQ(imaging::zoomFileMode(&s, &d, imaging::kZoomBilinear), 1);
-    EXPECT_EQ(imaging::zoomFileMode(&s, &d, imaging::kZoomCubic), 1);
+    EXPECT_EQ(ImageZoomFileMode(&s, &d, imaging::kZoomBilinear), 1);
+    EXPECT_EQ(ImageZoomFileMode(&s, &d, imaging::kZoomCubic), 1);
 
     ZoomTestImage colour(8, 6, 24);
     BitmapRec c = *colour.rec();
@@ -340,17 +340,17 @@ TEST(ZoomFileMode, RowTablesOfItsOwnAndTheCallersBack)
         {&s, &d, 7}, {&s, &d, 0}, {&s, &c, imaging::kZoomNearest}, {nullptr, &d, 3}, {&s, nullptr, 3},
     };
     for (const auto& r : refused)
-        EXPECT_EQ(imaging::zoomFileMode(r.source, r.dest, r.method), 0) << r.method;
+        EXPECT_EQ(ImageZoomFileMode(r.source, r.dest, r.method), 0) << r.method;
 
     BitmapRec bad = s;
     bad.buffer = nullptr;
-    EXPECT_EQ(imaging::zoomFileMode(&bad, &d, 3), 0);
+    EXPECT_EQ(ImageZoomFileMode(&bad, &d, 3), 0);
     bad = s;
     bad.BytesPerLine = 3; // rows shorter than their four pixels
-    EXPECT_EQ(imaging::zoomFileMode(&bad, &d, 3), 0);
+    EXPECT_EQ(ImageZoomFileMode(&bad, &d, 3), 0);
     bad = d;
     bad.biHeight = 0;
-    EXPECT_EQ(imaging::zoomFileMode(&s, &bad, 3), 0);
+    EXPECT_EQ(ImageZoomFileMode(&s, &bad, 3), 0);
     EXPECT_EQ(d.ScanLine, sentinel);
 }
 
@@ -362,8 +362,8 @@ TEST(ZoomFileMode, TallOneBitImage)
         src.setBit(y % 8, y, true);
     BitmapRec s = *src.rec(), d = *dst.rec();
     for (int method = 1; method <= 3; ++method)
-        ASSERT_EQ(imaging::zoomFileMode(&s, &d, method), 1) << method;
-    ASSERT_EQ(imaging::zoomFileMode(&s, &d, imaging::kZoomNearest), 1);
+        ASSERT_EQ(ImageZoomFileMode(&s, &d, method), 1) << method;
+    ASSERT_EQ(ImageZoomFileMode(&s, &d, imaging::kZoomNearest), 1);
     const int map[16] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7};
     for (int y = 0; y < 70000; ++y)
         for (int x = 0; x < 16; ++x)
