@@ -158,18 +158,20 @@ UPOS_EXPORT int GetBitmapBW(const BitmapHandleRec* source, BitmapHandleRec* dest
         made.handOver(dest);
         return 0;
     }
+    // A colour source is binarised from its grey image when it has one:
+    // the same grey levels, computed once.
+    MadeHandle grey;
+    const BitmapHandleRec* levels = source;
     if (threshold < 0) {
         fixed = kNoOtsuThreshold;
-        if (info.biBitCount == 8) {
-            GetBitmapBWThresholdOtsu(source, &fixed);
-        } else {
-            MadeHandle grey;
+        if (info.biBitCount == 24) {
             if (const int result = GetBitmapGray(source, grey.get()))
                 return result;
-            GetBitmapBWThresholdOtsu(grey.get(), &fixed);
+            levels = grey.get();
         }
+        GetBitmapBWThresholdOtsu(levels, &fixed);
     }
-    imaging::convertToBlackWhite(rowsOf(source), bw, fixed);
+    imaging::convertToBlackWhite(rowsOf(levels), bw, fixed);
     made.handOver(dest);
     return 0;
 }
@@ -189,18 +191,18 @@ UPOS_EXPORT int GetBWBitmap(const BitmapRec* source, BitmapRec* dest, int thresh
     if (const int result = Bitmap_New(made.get(), source->biWidth, source->biHeight, 1, alignRows))
         return result;
     int fixed = threshold;
+    MadeImage grey;
+    const BitmapRec* levels = source;
     if (threshold < 0) {
         fixed = kNoOtsuThreshold;
-        if (source->biBitCount == 8) {
-            GetBWThresholdOtsu(source, &fixed);
-        } else {
-            MadeImage grey;
+        if (source->biBitCount == 24) {
             if (const int result = GetGrayBitmap(source, grey.get(), 1))
                 return result;
-            GetBWThresholdOtsu(grey.get(), &fixed);
+            levels = grey.get();
         }
+        GetBWThresholdOtsu(levels, &fixed);
     }
-    imaging::convertToBlackWhite(in, rowsOf(made.get()), fixed);
+    imaging::convertToBlackWhite(rowsOf(levels), rowsOf(made.get()), fixed);
     made.handOver(dest);
     return 0;
 }
