@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace imaging {
 
@@ -92,8 +92,15 @@ bool AdaptiveBinarizer::run(const PixelRows& grey, const PixelRows& bw) const
     const int w = grey.width, h = grey.height;
     std::unique_ptr<uint8_t, FreeDeleter> block(
         static_cast<uint8_t*>(std::malloc(static_cast<size_t>(grey.stride) * h + 1)));
-    if (!block)
+    // Allocated without throwing: the library reports no memory as a result.
+    std::unique_ptr<int[]> sums(new (std::nothrow) int[2 * static_cast<size_t>(w)]);
+    std::unique_ptr<uint8_t[]> ranges(new (std::nothrow) uint8_t[2 * static_cast<size_t>(w)]);
+    if (!block || !sums || !ranges)
         return false;
+    int* colSum = sums.get();
+    int* colSq = colSum + w;
+    uint8_t* colMax = ranges.get();
+    uint8_t* colMin = colMax + w;
     uint8_t* smoothed = block.get();
     smooth(grey, smoothed);
     auto sRow = [&](int y) { return smoothed + y * grey.stride; };
@@ -123,12 +130,9 @@ bool AdaptiveBinarizer::run(const PixelRows& grey, const PixelRows& bw) const
     // Per column of the window's rows: sum, sum of squares, maximum and
     // minimum, for the columns the windows of one row reach.
     const int c0 = x0 + g.lo, c1 = x1 + g.hi;
-    std::vector<int> colSum(static_cast<size_t>(w)), colSq(static_cast<size_t>(w));
-    std::vector<uint8_t> colMax(static_cast<size_t>(w)), colMin(static_cast<size_t>(w));
     for (int y = y0; y <= y1; ++y) {
         if (y == y0) {
-            std::fill(colSum.begin(), colSum.end(), 0);
-            std::fill(colSq.begin(), colSq.end(), 0);
+            std::fill(colSum, colSum + 2 * w, 0);
             for (int r = y + g.lo; r <= y + g.hi; ++r) {
                 const uint8_t* s = sRow(r);
                 for (int x = c0; x <= c1; ++x) {

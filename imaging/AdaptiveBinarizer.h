@@ -29,7 +29,7 @@ public:
     // row..row + height - 1 keep what bw holds.
     void exclude(int column, int row, int width, int height);
 
-    // False when the smoothed copy cannot be allocated (bw unchanged).
+    // False when its work rows cannot be allocated (bw unchanged).
     bool run(const PixelRows& grey, const PixelRows& bw) const;
 
 private:
