@@ -8,7 +8,7 @@
 # Usage: tools/test-all.sh [normal|asan|tsan|fuzz|install ...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${UPOS_JOBS:-$(nproc)}
 flavours=("$@")
 [ ${#flavours[@]} -gt 0 ] || flavours=(fuzz normal install asan tsan)
 

@@ -43,7 +43,10 @@ if [ "${#exes[@]}" -eq 0 ]; then
   echo "no fuzz targets were built" >&2
   exit 1
 fi
-for exe in "${exes[@]}"; do
+# The targets run side by side, each on one core, so the whole run takes
+# about one target's time.
+run_one() {
+  local exe=$1 name target work dict=()
   name="$(basename "$exe")"
   target="${name#fuzz_}"
   work="$build/run/$target"
@@ -52,14 +55,25 @@ for exe in "${exes[@]}"; do
   if [ -d "$here/corpus/$target" ]; then
     cp -R "$here/corpus/$target/." "$work/corpus/"
   fi
-  dict=()
   if [ -f "$here/$target.dict" ]; then
     dict=(-dict="$here/$target.dict")
   fi
-  echo "== $name: $seconds s"
   # A single input that runs for 30 s counts as a hang.
-  if (cd "$work" && TMPDIR="$work/tmp" "$exe" -max_total_time="$seconds" -timeout=30 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" >"$work/log" 2>&1); then
+  (cd "$work" && TMPDIR="$work/tmp" "$exe" -max_total_time="$seconds" -timeout=30 \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" >"$work/log" 2>&1)
+}
+pids=()
+for exe in "${exes[@]}"; do
+  echo "== $(basename "$exe"): $seconds s"
+  run_one "$exe" &
+  pids+=($!)
+done
+for i in "${!exes[@]}"; do
+  exe=${exes[$i]}
+  name="$(basename "$exe")"
+  work="$build/run/${name#fuzz_}"
+  if wait "${pids[$i]}"; then
+    echo "-- $name"
     tail -n 12 "$work/log" | grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' || true
   else
     echo "!! $name failed; log: $work/log" >&2
