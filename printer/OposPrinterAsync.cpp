@@ -252,7 +252,7 @@ void OposPrinter::checkOutputState()
 
 void OposPrinter::postOutputComplete(PrintData* request)
 {
-    // A retried block posts nothing for the requests already reported.
+    // Never twice for one output ID, however often its block was retried.
     if (request->outputID <= lastCompletedOutputID)
         return;
     lastCompletedOutputID = request->outputID;
