@@ -33,12 +33,7 @@ struct BenchDevice {
         device = MDevice::createInstance(&service, name, &config, nullptr);
         device->setPrinter(&service);
     }
-    ~BenchDevice()
-    {
-        mutil::MMutexLocker lock(MDevice::getDevicesLock());
-        device->setPrinter(nullptr);
-        device->dispose();
-    }
+    ~BenchDevice() { device->detach(&service); }
     static ModelInfo* model(const wchar_t* name)
     {
         ModelInitialization();

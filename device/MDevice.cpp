@@ -136,8 +136,8 @@ MDevice* MDevice::createInstance(mutil::MOposBaseSO* owner, const std::wstring& 
 MDevice::MDevice()
     : model(nullptr), model2ST(nullptr), io(nullptr), clearBufferPending(0), Count(0), PollCount(0),
       deviceLock(nullptr, nullptr), firstOpenPending(1), powerUpPending(1), asbInProgress(0),
-      lastASBPrintStatus(0), printer(nullptr), drawer(nullptr), devCond(&DevCond::OK), parallel(false),
-      deferredWord(0), asbInMsg(0), poller(1)
+      lastASBPrintStatus(0), printer(nullptr), drawer(nullptr), devCond(&DevCond::OK), leaving(0),
+      parallel(false), deferredWord(0), asbInMsg(0), poller(1)
 {
 }
 
@@ -173,16 +173,47 @@ int MDevice::getPollCount()
     return PollCount;
 }
 
+// Taking a slot waits for nothing: a status word on its way to the other
+// service may take as long as a write to the printer.
 void MDevice::setPrinter(MDeviceService* service)
 {
-    std::lock_guard<std::recursive_mutex> g(serviceLock);
     printer = service;
 }
 
 void MDevice::setDrawer(MDeviceService* service)
 {
-    std::lock_guard<std::recursive_mutex> g(serviceLock);
     drawer = service;
+}
+
+void MDevice::detach(MDeviceService* service)
+{
+    mutil::MMutex& devices = getDevicesLock();
+    {
+        MMutexLocker lock(devices, NoLimit);
+        if (service && printer.load() == service)
+            printer = nullptr;
+        if (service && drawer.load() == service)
+            drawer = nullptr;
+        ++leaving;
+    }
+    {
+        // A word being handed to the service is taken in before it goes.
+        std::lock_guard<std::recursive_mutex> g(serviceLock);
+    }
+    bool last = false;
+    {
+        MMutexLocker lock(devices, NoLimit);
+        --leaving;
+        last = leaving == 0 && !printer.load() && !drawer.load();
+        if (last) {
+            // From here a new service of this name gets a device of its own.
+            DeviceMap::iterator it = Devices->find(logicalName);
+            if (it != Devices->end() && it->second == this)
+                Devices->erase(it);
+        }
+    }
+    if (last)
+        dispose();
 }
 
 void MDevice::dispose()
@@ -191,11 +222,6 @@ void MDevice::dispose()
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceA(M, L"+Disposing of device on %ls", io ? io->getDescription().c_str() : L"");
-    if (Devices) {
-        DeviceMap::iterator it = Devices->find(logicalName);
-        if (it != Devices->end() && it->second == this)
-            Devices->erase(it);
-    }
 
     // The poller uses the transport: it must be gone before the transport is.
     bool stopped = poller.Stop(PollerStopMs) != 0;

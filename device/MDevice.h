@@ -65,8 +65,13 @@ public:
                   long msSinceLast) override;
     int getIOReadInMsgTimeout() override;
 
-    // Caller holds the devices lock. The device must not be used afterwards.
-    void dispose();
+    // Takes the service out of its slot, after waiting for a status word
+    // being handed to it. The last service to leave takes the device out of
+    // the table and disposes of it: its threads stop, its transport closes,
+    // and the device must not be used afterwards. The caller does not hold
+    // the devices lock: a stuck printer's threads can take seconds to stop,
+    // and no other device waits for that.
+    void detach(MDeviceService* service);
 
     void acquireDevice(int poll);
     void relinquishDevice(int poll);
@@ -100,8 +105,8 @@ public:
     // Throws mutil::MOposException 113 or 111, or what the model raises.
     void initializePrinter(int kind);
 
-    // Attach and detach of the services; callers hold the devices lock.
-    // Detaching waits for a status word being handed to that service.
+    // A service takes its slot; callers hold the devices lock. Leaving it
+    // goes through detach.
     void setPrinter(MDeviceService* service);
     void setDrawer(MDeviceService* service);
 
@@ -142,6 +147,10 @@ private:
     MDevice(const MDevice&) = delete;
     MDevice& operator=(const MDevice&) = delete;
 
+    // Stops the threads, closes the transport and frees the device, unless
+    // a thread did not stop. The device has left the table; no devices lock
+    // is held.
+    void dispose();
     void processStatus(int& status, int storeWord);
     unsigned long lockWait() const;
     void openTransport();
@@ -157,6 +166,9 @@ private:
     // Held while a status word is handed to the services, and by a detach,
     // so a service is never called after it has left.
     std::recursive_mutex serviceLock;
+    // Services between leaving their slot and the check whether they were
+    // the last; guarded by the devices lock. Until it is 0 the device stays.
+    int leaving;
     bool parallel;
     // A word the services refused on the message reader because the device
     // lock was busy: the next good poll processes it instead of the older

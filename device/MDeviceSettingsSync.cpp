@@ -1,5 +1,6 @@
 #include "MDeviceSettingsSync.h"
 
+#include <mutex>
 #include <string>
 
 #include "MByteBuffer.h"
@@ -75,7 +76,19 @@ void MDeviceSettingsSync::setEEP(MIO& io, const ModelInfo* model)
         static_cast<unsigned char>(kiosk ? '%' : 'J'),
         static_cast<unsigned char>(kiosk ? '&' : 'f'),
     };
-    const int fields[3] = {model->leftMargin, model->rightMargin, model->lineWidth};
+    // One open's values, not a mix of two opens of this model.
+    int fields[3];
+    int presenter[4];
+    {
+        std::lock_guard<std::mutex> lock(model->optionsLock());
+        fields[0] = model->leftMargin;
+        fields[1] = model->rightMargin;
+        fields[2] = model->lineWidth;
+        presenter[0] = model->presenterEnable;
+        presenter[1] = model->presentStartLength;
+        presenter[2] = model->presenterWaitTime;
+        presenter[3] = model->presenterMode;
+    }
     const int noReply[3] = {NoReply, NoReply, 80};
     int stored[3];
     for (int i = 0; i < 3; ++i)
@@ -91,18 +104,18 @@ void MDeviceSettingsSync::setEEP(MIO& io, const ModelInfo* model)
         const int storedMode = readSetting(io, 'J', NoReply);
 
         // The presenter switch is stored as 0x50 for on.
-        const int enable = model->presenterEnable;
+        const int enable = presenter[0];
         if (!((storedEnable == 0 && enable == 0) || (storedEnable == 0x50 && enable == 1)))
             writeSetting(io, 'B', enable == 1 ? 0x50 : enable, 0);
 
-        const int target = model->presentStartLength == 0 ? 100 : model->presentStartLength * 10;
+        const int target = presenter[1] == 0 ? 100 : presenter[1] * 10;
         if (storedStart != (target & 0xFF))
             writeSetting(io, 'C', target & 0xFF, (target >> 8) & 0xFF);
 
-        if (storedWait != model->presenterWaitTime)
-            writeSetting(io, '<', model->presenterWaitTime, 0x03);
-        if (storedMode != model->presenterMode)
-            writeSetting(io, 'J', model->presenterMode, 0x01);
+        if (storedWait != presenter[2])
+            writeSetting(io, '<', presenter[2], 0x03);
+        if (storedMode != presenter[3])
+            writeSetting(io, 'J', presenter[3], 0x01);
     } else {
         MByteBuffer cmd;
         cmd.append(0x1D);

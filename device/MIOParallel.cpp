@@ -1,11 +1,12 @@
 #include "MIOParallel.h"
 
 #include <fcntl.h>
-#include <linux/ppdev.h>
+#include <linux/lp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,13 @@ int32_t elapsedSince(uint32_t start)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
 }
+
+int systemStatusRequest(int fd, unsigned long request, int* status)
+{
+    return ioctl(fd, request, status);
+}
+
+std::atomic<MIOParallel::StatusRequest> g_statusRequest{&systemStatusRequest};
 
 } // namespace
 
@@ -374,20 +382,21 @@ void MIOParallel::dataExpected(int expecting)
     countExpected(expecting);
 }
 
-int MIOParallel::queryStatus(unsigned long request, unsigned char& status)
+void MIOParallel::setStatusRequest(StatusRequest request)
+{
+    g_statusRequest.store(request ? request : &systemStatusRequest);
+}
+
+int MIOParallel::queryStatus(int& status)
 {
     MMutexLocker lock(m_portLock);
     int state = m_reopenState.load();
     if (m_portHandle < 0 || (state != ReopenOnline && state != ReopenReopening))
         return -1;
-    unsigned char value = 0;
-    if (ioctl(m_portHandle, request, &value) < 0)
+    // The driver writes a whole int.
+    int value = 0;
+    if (g_statusRequest.load()(m_portHandle, static_cast<unsigned long>(LPGETSTATUS), &value) < 0)
         return -1;
     status = value;
     return 0;
-}
-
-int MIOParallel::queryStatus(unsigned char& status)
-{
-    return queryStatus(static_cast<unsigned long>(PPRSTATUS), status);
 }

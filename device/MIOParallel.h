@@ -39,12 +39,18 @@ public:
     int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
     int closePort() override;
 
-    // The port's status ioctl on the descriptor now open, under the port
-    // lock, so it never reaches a descriptor closed or reused meanwhile.
-    // 0 with status set; -1 when the port is not open or the ioctl fails.
-    int queryStatus(unsigned long request, unsigned char& status);
-    // The same with the parallel-port status request.
-    int queryStatus(unsigned char& status);
+    // The printer device's own status request (the lp driver's
+    // LPGETSTATUS) on the descriptor now open, under the port lock, so it
+    // never reaches a descriptor closed or reused meanwhile. 0 with status
+    // set to the driver's status word; -1, status untouched, when the port
+    // is not open or the request fails: the status is then unknown.
+    int queryStatus(int& status);
+
+    // How the status request reaches the device: descriptor, request
+    // number and the word the driver fills in; the ioctl's result. Tests
+    // put their own in; null brings back the system's.
+    typedef int (*StatusRequest)(int fd, unsigned long request, int* status);
+    static void setStatusRequest(StatusRequest request);
 
     // Descriptor of the open device, -1 when closed.
     int getPortHandle();

@@ -335,15 +335,13 @@ void OposDrawer::shutdown()
     if (t)
         t->TraceN(M, L"+");
     if (device) {
-        mutil::MMutexLocker devices(MDevice::getDevicesLock());
-        if (device->drawer.load() == static_cast<MDeviceService*>(this))
-            device->setDrawer(nullptr);
-        if (!device->printer.load() && !device->drawer.load()) {
-            if (t)
-                t->TraceF(M, L"Disposing of device instance");
-            device->dispose();
-        }
+        // The last service to leave disposes of the device, which can take
+        // seconds against a printer gone quiet; no devices lock is held.
+        MDevice* leaving = device;
         device = nullptr;
+        if (t)
+            t->TraceF(M, L"Detaching from device instance");
+        leaving->detach(this);
     }
     if (t)
         t->TraceN(M, L"-");

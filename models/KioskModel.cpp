@@ -308,6 +308,7 @@ void KioskModel::calLineWidth(int lineWidthMm, int leftMarginMm, int rightMargin
 
 void KioskModel::InitTallyInfo()
 {
+    const std::wstring name = getLogicalDeviceName();
     std::lock_guard<std::mutex> lock(TallyCounters::mutex());
     tallyRecords.clear();
     for (int i = 0; i < TallyCounters::CounterCount; ++i) {
@@ -317,7 +318,7 @@ void KioskModel::InitTallyInfo()
         tallyRecords.push_back(r);
     }
     // A name that is no plain file name keeps the counters in memory only.
-    tallyFilePath = TallyCounters::filePath(logicalDeviceName);
+    tallyFilePath = TallyCounters::filePath(name);
 }
 
 void KioskModel::tallyReport(mutil::MByteBuffer& report, bool minutes)

@@ -93,6 +93,18 @@ ModelInfo::ModelInfo()
 
 ModelInfo::~ModelInfo() {}
 
+std::wstring ModelInfo::getLogicalDeviceName() const
+{
+    std::lock_guard<std::mutex> lock(optionsMutex);
+    return logicalDeviceName;
+}
+
+std::wstring ModelInfo::getRecLineCharsList() const
+{
+    std::lock_guard<std::mutex> lock(optionsMutex);
+    return recLineCharsList;
+}
+
 static void fillMapTable(int* t, int m2, int a2, int d2, int m3, int a3, int d3, int m4, int a4, int d4)
 {
     const int rows[MAPMODE_TABLE_SIZE] = {1, 0, 1, m2, a2, d2, m3, a3, d3, m4, a4, d4};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,14 @@ public:
     // Font 0, 1, 2: 910, 364, 303; any other font leaves the value.
     void calculateSideWaysMaxChars(int font);
 
+    // Held by a printer open while it writes its options into the shared
+    // description, so that two opens do not interleave (the last one wins).
+    // The numbers among them are atomic; the texts are read through the
+    // copies below.
+    std::mutex& optionsLock() const { return optionsMutex; }
+    std::wstring getLogicalDeviceName() const;
+    std::wstring getRecLineCharsList() const;
+
     // Identity and descriptions
     int capPowerReporting;
     std::wstring serviceDescription;
@@ -170,33 +180,33 @@ public:
     std::wstring characterSetList;
     std::wstring leftMarginList;
     std::wstring rightMarginList;
-    int leftMargin;  // mm
-    int rightMargin; // mm
-    int lineWidth;   // paper width, mm
-    int presenterEnable;
-    int presentStartLength;
-    int presenterWaitTime;
-    int presenterMode;
+    std::atomic<int> leftMargin;  // mm
+    std::atomic<int> rightMargin; // mm
+    std::atomic<int> lineWidth;   // paper width, mm
+    std::atomic<int> presenterEnable;
+    std::atomic<int> presentStartLength;
+    std::atomic<int> presenterWaitTime;
+    std::atomic<int> presenterMode;
     std::wstring bitmapPrintTimesList;
     std::wstring cutFormatList;
     std::wstring letterQualityList;
     std::wstring code128CodeSetList;
-    char code128CodeSet; // 'A' or 'C' once opened
+    std::atomic<char> code128CodeSet; // 'A' or 'C' once opened
     std::wstring recBarCodeRotationList;
     std::wstring recBitmapRotationList;
     std::wstring recLineCharsList;
-    int recSidewaysMaxChars;
+    std::atomic<int> recSidewaysMaxChars;
     std::wstring optionText1;
     std::wstring optionText2;
     std::wstring optionText3;
     std::wstring optionText4;
     std::wstring optionText5;
     std::wstring optionText6;
-    int recLineSpacing;
-    int asyncBlockSize;
+    std::atomic<int> recLineSpacing;
+    std::atomic<int> asyncBlockSize;
     std::wstring optionText7;
     std::wstring optionText8;
-    int barcodeWidth; // nonzero: Code128 module width
+    std::atomic<int> barcodeWidth; // nonzero: Code128 module width
     std::wstring presentList;
     std::wstring presenterText1;
     std::wstring presenterText2;
@@ -210,21 +220,21 @@ public:
     std::wstring drawerName;
     int capStatus;
     int capStatusMultiDrawerDetect;
-    int crCommand;
+    std::atomic<int> crCommand;
 
     // Print geometry, in dots unless stated
     int capReverseVideo;
     int capSubSuperscript; // bit 1 subscript, bit 2 superscript
     int maxWidthScale;
     int maxHeightScale;
-    int fontACharsPerLine;
-    int fontBCharsPerLine;
-    int recLineChars;
+    std::atomic<int> fontACharsPerLine;
+    std::atomic<int> fontBCharsPerLine;
+    std::atomic<int> recLineChars;
     int maxFeedDots;
     int maxLineSpacingDots;
     int cutterDistanceDots;
     int lineGapDots;
-    int dotsPerLine;
+    std::atomic<int> dotsPerLine;
     double pageWidthFactor;
     int rotatedGapDots;
     int hriTextHeightDots;
@@ -252,7 +262,10 @@ public:
     // Usage counters, guarded by TallyCounters::mutex().
     std::list<TALLY_RECORD> tallyRecords;
     std::wstring tallyFilePath;
-    int tallyIntervalHours;
+    std::atomic<int> tallyIntervalHours;
+
+private:
+    mutable std::mutex optionsMutex;
 };
 
 int ToHByte(int v);

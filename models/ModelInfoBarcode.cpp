@@ -161,7 +161,7 @@ void ModelInfo::addBarCodeData(MByteBuffer* out, int symbology, int height, int,
         appendCmd(out, 0x1D, 0x68, height);
         int n;
         if (symbology == 110)
-            n = barcodeWidth != 0 ? barcodeWidth : clampInt(width, 2, 6);
+            n = barcodeWidth != 0 ? barcodeWidth.load() : clampInt(width, 2, 6);
         else
             n = moduleWidth(symbology, width);
         if (n < 0)

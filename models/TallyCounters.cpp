@@ -17,6 +17,8 @@
 namespace {
 
 const std::size_t kMaxDeviceNameLength = 250;
+// Template of the temporary file a counter file is written to first.
+const char* const kTempName = ".tal.XXXXXX";
 
 const char* const kFront = "Receipt Lines Front";
 const char* const kBack = "Receipt Lines Back";
@@ -241,7 +243,11 @@ bool TallyCounters::writeFile(const std::wstring& path, const std::string& conte
         narrow.empty())
         return false;
 
-    std::string temp = narrow + ".XXXXXX";
+    // Beside the counter file, so the rename replaces it in one step, but
+    // under a short name of its own: the counter file's name with a suffix
+    // can pass the longest name a file may have.
+    const std::size_t slash = narrow.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : narrow.substr(0, slash + 1)) + kTempName;
     int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;

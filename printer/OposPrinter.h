@@ -336,8 +336,10 @@ private:
     // Re-initialisation after the printer came back online; false when it
     // failed and the offline change must count as not having happened.
     bool reinitializeOnline(bool parallelPath);
-    // The port's status request; a request that fails leaves byte as it was.
-    void readParallelStatus(MIO* port, int& byte);
+    // The port's status request: byte receives the ready signals it found
+    // missing (0x10 not on line, 0x08 error). False, byte untouched, when
+    // the request failed and the status is unknown.
+    bool readParallelStatus(MIO* port, int& byte);
     void reportPower(int powerState);
     void resetLastReported(bool all);
     void clearOutputBody();

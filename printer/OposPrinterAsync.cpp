@@ -193,7 +193,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
             MOposException& e = record->error.ref();
             throw new MOposException(e.GetErrorCode(), e.GetErrorCodeExt(), "%s", e.GetMessage().c_str());
         }
-        const int blockSize = model ? model->asyncBlockSize : 0;
+        const int blockSize = model ? model->asyncBlockSize.load() : 0;
         if (blockSize > 0 && syncPrintCount >= blockSize) {
             syncPrintCount = 0;
             if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
@@ -252,7 +252,7 @@ void OposPrinter::checkOutputState()
 
 void OposPrinter::postOutputComplete(PrintData* request)
 {
-    // A retried block posts nothing for the requests already reported.
+    // Never twice for one output ID, however often its block was retried.
     if (request->outputID <= lastCompletedOutputID)
         return;
     lastCompletedOutputID = request->outputID;
@@ -337,7 +337,7 @@ bool OposPrinter::printNextRequest()
         return true;
     }
     AsyncQInProg.push_back(request);
-    const int blockSize = model ? model->asyncBlockSize : 0;
+    const int blockSize = model ? model->asyncBlockSize.load() : 0;
     const bool blockEnd = request->error.NotSet() &&
                           (AsyncQ.empty() || static_cast<int>(AsyncQInProg.size()) >= blockSize);
     if (blockEnd) {
@@ -361,18 +361,19 @@ bool OposPrinter::printNextRequest()
             return true;
         }
         if (request->error.NotSet()) {
-            postOutputComplete(request.ptr());
+            // The printer has the whole block: its requests complete, in
+            // order. Until now each kept its data for a retry.
             for (MClassRef<PrintData>& done : AsyncQInProg) {
                 if (t)
                     t->TraceN(kThread, L"*OutputComplete %d", done->outputID);
+                postOutputComplete(done.ptr());
+                releasePrintedData(done.ptr());
             }
             AsyncQInProg.clear();
         }
-    } else if (request->error.NotSet()) {
-        postOutputComplete(request.ptr());
     }
+    // Written but not yet acknowledged: the request completes with its block.
     if (request->error.NotSet()) {
-        releasePrintedData(request.ptr());
         ErrorLevel = 1;
         ErrorStation = 0;
         ErrorString.clear();

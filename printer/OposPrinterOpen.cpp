@@ -6,6 +6,7 @@
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 
 #include "MDevice.h"
 #include "MIO.h"
@@ -109,6 +110,9 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             throw new MOposException(104, "Model <%s> is invalid", narrowText(modelName).c_str());
         }
         model = found->second;
+        // Every device of this model shares the description: one open's
+        // options go in whole, and the last open wins.
+        std::unique_lock<std::mutex> options(model->optionsLock());
         model->logicalDeviceName = logicalDeviceName;
 
         optBitmapPrintTimes = config.data(L"OptionDefaultBitmapPrintTimes", kRequired);
@@ -144,7 +148,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             // wrapping arithmetic of every print would run away.
             if (t)
                 t->TraceA(M, L" Invalid 'OptionRecLineChars' value %d; set default of %d", lineChars,
-                          model->fontACharsPerLine);
+                          model->fontACharsPerLine.load());
             lineChars = model->fontACharsPerLine;
         }
         model->lineWidth = lineWidth;
@@ -199,6 +203,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             cutFormat = 2;
         code128CodeSet = optCode128CodeSet == L"Code C" ? 'C' : 'A';
         model->code128CodeSet = static_cast<char>(code128CodeSet);
+        options.unlock();
         CharacterSet = mutil::EqualNoCase(optCharacterSet, L"katakana") ? 932 : decimal(optCharacterSet);
         if (optHalftoneMethod == L"0:Threshold")
             halftoneMethod = 0;
@@ -342,15 +347,13 @@ void OposPrinter::shutdown()
     if (t)
         t->TraceN(M, L"+");
     if (device) {
-        mutil::MMutexLocker devices(MDevice::getDevicesLock());
-        if (device->printer.load() == static_cast<MDeviceService*>(this))
-            device->setPrinter(nullptr);
-        if (!device->printer.load() && !device->drawer.load()) {
-            if (t)
-                t->TraceF(M, L"Disposing of device instance");
-            device->dispose();
-        }
+        // The last service to leave disposes of the device, which can take
+        // seconds against a printer gone quiet; no devices lock is held.
+        MDevice* leaving = device;
         device = nullptr;
+        if (t)
+            t->TraceF(M, L"Detaching from device instance");
+        leaving->detach(this);
     }
     if (t)
         t->TraceN(M, L"-");

@@ -372,7 +372,7 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
         if (!getBasePropertyString(index, text)) {
             switch (index) {
             case 1008001: NEED_MODEL(); text = model->characterSetList; setRC(0); break;
-            case 1008003: NEED_MODEL(); text = model->recLineCharsList; setRC(0); break;
+            case 1008003: NEED_MODEL(); text = model->getRecLineCharsList(); setRC(0); break;
             case 1008007: NEED_MODEL(); text = model->recBarCodeRotationList; setRC(0); break;
             case 1008009: NEED_MODEL(); text = model->recBitmapRotationList; break;
             case 1008002: case 1008004: case 1008008: case 1008010: setRC(106); break;

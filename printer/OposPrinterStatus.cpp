@@ -21,11 +21,13 @@ using mutil::MOposException;
 
 namespace {
 
-// Linux ppdev status request; its own result is not looked at, so on a
-// port that does not know it the byte stays as it was.
-const unsigned long kParallelStatusRequest = 0x80017081UL;
 const unsigned long kParallelPauseMs = 100;
-const int kParallelOfflineBits = 0x10 | 0x08;
+// Of the lp driver's status word: on line (selected) and no error (the
+// error line is active low). A ready printer has both set.
+const int kLpSelected = 0x10;
+const int kLpNoError = 0x08;
+// The ready signals a status byte finds missing; any of them is offline.
+const int kParallelOfflineBits = kLpSelected | kLpNoError;
 
 const int SUE_COVER_OPEN = 11;
 const int SUE_COVER_OK = 12;
@@ -159,19 +161,23 @@ int OposPrinter::takeStatusWord(int& status)
         if (t)
             t->TraceF(M, L"- DeviceIoControl begin portHandle 0x%X", static_cast<unsigned int>(handle));
         int byte = 0;
-        readParallelStatus(io, byte);
+        bool known = readParallelStatus(io, byte);
         if (t)
             t->TraceF(M, L"- DeviceIoControl once portHandle 0x%X 0x%X lpInBuffer 0x%x",
                       static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
                       static_cast<unsigned int>(byte));
         const bool paperOrCover = paper == SUE_REC_EMPTY || cover == SUE_COVER_OPEN;
-        if (byte & kParallelOfflineBits) {
-            readParallelStatus(io, byte);
+        if (!known) {
+            iParaOffline = -1;
+        } else if (byte & kParallelOfflineBits) {
+            known = readParallelStatus(io, byte);
             if (t)
                 t->TraceF(M, L"- DeviceIoControl twice portHandle 0x%X 0x%X lpInBuffer 0x%x",
                           static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
                           static_cast<unsigned int>(byte));
-            if (byte & kParallelOfflineBits) {
+            if (!known) {
+                iParaOffline = -1;
+            } else if (byte & kParallelOfflineBits) {
                 if (t)
                     t->TraceF(M, L"- DeviceIoControl OFFLINE loopStatusTime=%d printStatus1=0x%x %d", 2,
                               static_cast<unsigned int>(status), byte);
@@ -198,6 +204,21 @@ int OposPrinter::takeStatusWord(int& status)
                           static_cast<unsigned int>(status), byte);
         }
 
+        if (iParaOffline == -1) {
+            // No answer from the port is no sign of a printer on line. Until
+            // a status request succeeds again, writes are refused as before
+            // the first status, and the power state is unknown; the next
+            // answer reports it afresh.
+            if (t)
+                t->TraceF(M, L"- DeviceIoControl failed: status unknown printStatus=0x%x",
+                          static_cast<unsigned int>(status));
+            iLastParaOffline = -1;
+            lastOffline = -1;
+            lastPowerState = -1;
+            lastReportedPowerState = -1;
+            PowerState = 2000;
+            return result;
+        }
         if (iParaOffline != iLastParaOffline) {
             if (iParaOffline == 0 && !enabling && !reinitializeOnline(true)) {
                 if (t)
@@ -276,14 +297,16 @@ bool OposPrinter::reinitializeOnline(bool parallelPath)
     return false;
 }
 
-void OposPrinter::readParallelStatus(MIO* io, int& byte)
+bool OposPrinter::readParallelStatus(MIO* io, int& byte)
 {
     // Through the transport, which reopens its port for every read: a bare
     // descriptor could be closed, or another file's, by now.
     MIOParallel* port = dynamic_cast<MIOParallel*>(io);
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (port && port->queryStatus(kParallelStatusRequest, b) == 0)
-        byte = b;
+    int lp = 0;
+    if (!port || port->queryStatus(lp) != 0)
+        return false;
+    byte = ~lp & kParallelOfflineBits;
+    return true;
 }
 
 bool OposPrinter::outputQueuesEmpty()

@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,11 +18,13 @@
 #include "DeviceTestService.h"
 #include "MConfigData.h"
 #include "MDevice.h"
+#include "MIOTestSupport.h"
 #include "MMutexLocker.h"
 #include "MOposException.h"
 #include "MPaths.h"
 #include "ModelConstants.h"
 #include "ModelRegistry.h"
+#include "Model_Orvel.h"
 #include "PrinterSimulator.h"
 #include "RTSResult.h"
 #include "SimState.h"
@@ -273,6 +278,188 @@ TEST(MDeviceTable, FailedOpenLeavesCountsAndPortClosed)
     EXPECT_NO_THROW(dev->acquireDevice(0));
     EXPECT_EQ(dev->getCount(), 1);
     dev->relinquishDevice(0);
+}
+
+// ------------------------------------------------------------ two printers
+
+namespace {
+
+// A healthy printer's open, claim, enable and print, start to finish.
+void printOnHealthyPrinter(TcpPrinter& p, const std::string& address, const std::wstring& name)
+{
+    auto cfg = ethernetConfig(address);
+    DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(name, cfg.get());
+    dev->acquireDevice(0);
+    dev->acquireDevice(1);
+    ASSERT_NO_THROW(dev->initializePrinter(1));
+    MByteBuffer text;
+    text.append(reinterpret_cast<const unsigned char*>("healthy\n"), 0, 8);
+    EXPECT_EQ(dev->write(text), 0);
+    EXPECT_TRUE(p.sim.waitFor(SimPattern(psim::Bytes(text.getConstBuffer(), text.getConstBuffer() + 8)), Ms(20000)));
+    text.clear();
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+}
+
+// The receipt model whose decoding of a status reply waits until the test
+// lets it go: the exchange of the poller stays in progress meanwhile.
+class GatedModel : public Model_Orvel {
+public:
+    int parseRTS(const MByteBuffer* reply, int* status) const override
+    {
+        {
+            std::unique_lock<std::mutex> l(m_m);
+            m_entered = true;
+            m_cv.notify_all();
+            m_cv.wait(l, [this] { return m_open; });
+        }
+        return Model_Orvel::parseRTS(reply, status);
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        return m_cv.wait_for(l, Ms(20000), [this] { return m_entered; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        m_open = true;
+        m_cv.notify_all();
+    }
+
+private:
+    mutable std::mutex m_m;
+    mutable std::condition_variable m_cv;
+    mutable bool m_entered = false;
+    bool m_open = false;
+};
+
+} // namespace
+
+TEST(MDeviceTwoPrinters, ASilentPrinterInsideItsOpenHoldsUpNoOther)
+{
+    TcpPrinter silent("127.0.21.3", Family::Receipt);
+    TcpPrinter healthy("127.0.21.4", Family::Receipt);
+    // No answer to the settings reads: the open waits out each of them.
+    silent.sim.setSilent(true);
+    auto cfg = ethernetConfig("127.0.21.3");
+    DeviceTestService other(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = other.attach(L"SilentDev", cfg.get());
+    std::atomic<bool> opened{false};
+    std::thread opening([&] {
+        try {
+            dev->acquireDevice(0);
+        } catch (mutil::MException* e) {
+            delete e;
+        }
+        opened = true;
+    });
+    ASSERT_TRUE(silent.sim.waitFor(SimPattern::hex("1B 6A"), Ms(20000)));
+
+    printOnHealthyPrinter(healthy, "127.0.21.4", L"HealthyDev");
+    // The healthy printer was done while the silent one was still opening.
+    EXPECT_FALSE(opened.load());
+    opening.join();
+    dev->relinquishDevice(0);
+}
+
+TEST(MDeviceTwoPrinters, ADeviceWhoseThreadsAreSlowToStopHoldsUpNoOther)
+{
+    TcpPrinter vanishing("127.0.21.5", Family::Receipt);
+    TcpPrinter healthy("127.0.21.6", Family::Receipt);
+    GatedModel model;
+    model.leftMargin = 2;
+    model.rightMargin = 2;
+    auto cfg = ethernetConfig("127.0.21.5");
+    std::unique_ptr<DeviceTestService> other(new DeviceTestService(&model, DeviceTestService::AsPrinter));
+    MDevice* dev = other->attach(L"VanishingDev", cfg.get());
+    dev->acquireDevice(0);
+    dev->acquireDevice(1);
+    // A poll now, whose exchange does not end; then the printer is gone.
+    dev->poller.SetEvent();
+    ASSERT_TRUE(model.waitEntered());
+    vanishing.server.reset();
+
+    // The service leaves without giving its uses back: the device goes, and
+    // its poller must stop first.
+    std::atomic<bool> gone{false};
+    std::thread leaving([&] {
+        other.reset();
+        gone = true;
+    });
+    printOnHealthyPrinter(healthy, "127.0.21.6", L"HealthyDev2");
+    // The healthy printer was done while the other device was still going.
+    EXPECT_FALSE(gone.load());
+    model.open();
+    leaving.join();
+    EXPECT_TRUE(gone.load());
+}
+
+namespace {
+
+// A printer service whose status processing waits, on the thread that
+// hands it a word, until the test lets it go (at the latest after a
+// minute), as a re-initialisation writing to a stuck printer would.
+class GatedService : public DeviceTestService {
+public:
+    explicit GatedService(ModelInfo* model) : DeviceTestService(model, AsPrinter) {}
+    int processPrintStatus(int& status, int& last) override
+    {
+        {
+            std::unique_lock<std::mutex> l(m_m);
+            m_entered = true;
+            m_cv.notify_all();
+            m_cv.wait_for(l, Ms(60000), [this] { return m_open; });
+        }
+        return DeviceTestService::processPrintStatus(status, last);
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        return m_cv.wait_for(l, Ms(20000), [this] { return m_entered; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        m_open = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+} // namespace
+
+TEST(MDeviceTwoPrinters, AServiceLeavingWhileItsStatusIsHandedOverHoldsUpNoOther)
+{
+    TcpPrinter slow("127.0.21.7", Family::Receipt);
+    TcpPrinter healthy("127.0.21.8", Family::Receipt);
+    auto cfg = ethernetConfig("127.0.21.7");
+    GatedService other(receiptModel());
+    MDevice* dev = other.attach(L"SlowStatusDev", cfg.get());
+    dev->acquireDevice(0);
+    // A status message whose processing does not end yet.
+    slow.sim.pushStatus();
+    ASSERT_TRUE(other.waitEntered());
+
+    std::atomic<bool> gone{false};
+    // It leaves without giving its use back: nothing else waits for the
+    // word but the leaving itself.
+    std::thread leaving([&] {
+        other.detach();
+        gone = true;
+    });
+    printOnHealthyPrinter(healthy, "127.0.21.8", L"HealthyDev3");
+    // The leaving service waits for its word; the healthy printer did not.
+    EXPECT_FALSE(gone.load());
+    other.open();
+    leaving.join();
+    EXPECT_TRUE(gone.load());
 }
 
 // ------------------------------------------------------- status processing
@@ -714,7 +901,8 @@ TEST(MDeviceAsb, ReaderDoesNotWaitForTheDeviceLock)
     // The poller processes the refused word, and the re-initialisation runs.
     ASSERT_TRUE(p.sim.waitFor(SimPattern(withoutReset), Ms(9000), mark));
     EXPECT_NE(printer.waitWord([](int x) { return (x & (STS_OFFLINE | STS_COVER_OPEN)) == 0; }, 3000), -1);
-    EXPECT_EQ(dev->getLastASBPrintStatus() & STS_COVER_OPEN, 0);
+    // The device keeps the word once the service has taken it.
+    EXPECT_TRUE(miotest::eventually([&] { return (dev->getLastASBPrintStatus() & STS_COVER_OPEN) == 0; }));
     dev->relinquishDevice(1);
     dev->relinquishDevice(0);
     printer.detach();

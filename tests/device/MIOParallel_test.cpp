@@ -4,9 +4,12 @@
 // closed and reopened, the auto-reopen protocol, and a shared device on it.
 #include <gtest/gtest.h>
 
+#include <linux/lp.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -345,25 +348,21 @@ TEST_F(ParallelTest, WhileAReplyIsAwaitedStatusGroupsPileUp)
 {
     make();
     ASSERT_EQ(io->openPort(), 0);
+    // More status than one read takes, all of it on the terminal before
+    // the read starts: every pass finds some.
+    const psim::Bytes status(2 * MIOParallel::kReadArea + 4, 0x14);
     for (int expecting : {0, 1}) {
         SCOPED_TRACE(expecting);
         if (expecting)
             io->dataExpected(1);
         EXPECT_EQ(io->getExpected(), expecting);
-        // A printer that sends a status group every 10 ms for a while.
-        std::atomic<bool> stop{false};
-        std::thread printer([&] {
-            for (int i = 0; i < 40 && !stop.load(); ++i) {
-                sim.push(hex("14 00 00 00"));
-                std::this_thread::sleep_for(Ms(10));
-            }
-        });
+        const size_t sent = sim.sent().size();
+        sim.push(status);
+        ASSERT_TRUE(sim.waitForSent(sent + status.size(), Ms(5000)));
         MByteBuffer got;
         ASSERT_TRUE(eventually([&] { return io->readPort(got, 100) > 0; }));
-        stop.store(true);
-        printer.join();
         if (expecting) {
-            // Reads every 50 ms until one brings nothing, the groups kept.
+            // Passes go on while they bring status, the groups kept.
             EXPECT_GE(got.length(), 8);
             EXPECT_EQ(got.length() % 4, 0);
         } else {
@@ -371,8 +370,7 @@ TEST_F(ParallelTest, WhileAReplyIsAwaitedStatusGroupsPileUp)
         }
         for (int i = 0; i + 4 <= got.length(); i += 4)
             EXPECT_EQ(got.get(i), 0x14) << i;
-        // Let the terminal run dry before the next case.
-        std::this_thread::sleep_for(Ms(100));
+        // The terminal runs dry before the next case.
         MByteBuffer rest;
         while (io->readPort(rest, 100) > 0)
             rest.setLen(0);
@@ -425,7 +423,7 @@ TEST_F(ParallelTest, AReadOnAClosedPortPausesAndFails)
     EXPECT_EQ(io->readPort(got, 100), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, Ms(MIOParallel::kNotOnlinePauseMs - 50));
     EXPECT_EQ(io->readPort(got, 2, 5000), -1);
-    unsigned char status = 0;
+    int status = 0;
     EXPECT_EQ(io->queryStatus(status), -1);
 }
 
@@ -486,18 +484,87 @@ TEST_F(ParallelTest, AVanishedPrinterIsReportedAtAPaceAndAWriteBringsItBack)
     io->close();
 }
 
-TEST_F(ParallelTest, TheStatusIoctlUsesOnlyTheOpenDescriptor)
+namespace {
+
+// Stands in for the printer device's status request: keeps what was asked
+// on which descriptor and answers with a chosen word, or fails.
+class StatusRequestStandIn {
+public:
+    StatusRequestStandIn() { MIOParallel::setStatusRequest(&answer); }
+    ~StatusRequestStandIn() { MIOParallel::setStatusRequest(nullptr); }
+
+    void reply(int word) { s_reply = word; }
+    void fail() { s_reply = -1; }
+    int calls() const { return s_calls; }
+    int fd() const { return s_fd; }
+    unsigned long request() const { return s_request; }
+
+private:
+    static int answer(int fd, unsigned long request, int* status)
+    {
+        ++s_calls;
+        s_fd = fd;
+        s_request = request;
+        if (s_reply < 0) {
+            errno = EIO;
+            return -1;
+        }
+        *status = s_reply;
+        return 0;
+    }
+
+    static std::atomic<int> s_reply;
+    static std::atomic<int> s_calls;
+    static std::atomic<int> s_fd;
+    static std::atomic<unsigned long> s_request;
+};
+
+std::atomic<int> StatusRequestStandIn::s_reply{-1};
+std::atomic<int> StatusRequestStandIn::s_calls{0};
+std::atomic<int> StatusRequestStandIn::s_fd{-1};
+std::atomic<unsigned long> StatusRequestStandIn::s_request{0};
+
+} // namespace
+
+TEST_F(ParallelTest, StatusIsThePrinterDevicesOwnRequestOnTheOpenDescriptor)
 {
     make();
-    unsigned char status = 0x5A;
+    StatusRequestStandIn lp;
+    const int calls = lp.calls();
+    int status = 0x5A;
+    // Closed: nothing is asked, and nothing is known.
     EXPECT_EQ(io->queryStatus(status), -1);
+    EXPECT_EQ(lp.calls(), calls);
     EXPECT_EQ(status, 0x5A);
+
     ASSERT_EQ(io->openPort(), 0);
-    // A terminal knows no parallel-port request: a failure, never a guess.
+    lp.reply(0xD8);
+    EXPECT_EQ(io->queryStatus(status), 0);
+    EXPECT_EQ(status, 0xD8);
+    EXPECT_EQ(lp.request(), static_cast<unsigned long>(LPGETSTATUS));
+    EXPECT_EQ(lp.fd(), io->getPortHandle());
+
+    // A request that fails tells nothing: the word is left alone.
+    lp.fail();
+    status = 0x5A;
     EXPECT_EQ(io->queryStatus(status), -1);
     EXPECT_EQ(status, 0x5A);
+
     io->closePort();
+    const int closedCalls = lp.calls();
     EXPECT_EQ(io->queryStatus(status), -1);
+    EXPECT_EQ(lp.calls(), closedCalls);
+}
+
+TEST_F(ParallelTest, ATerminalAnswersNoPrinterStatusRequest)
+{
+    make();
+    ASSERT_EQ(io->openPort(), 0);
+    // The system's request on a stand-in that is no printer device fails:
+    // a failure, never a guess.
+    int status = 0x5A;
+    EXPECT_EQ(io->queryStatus(status), -1);
+    EXPECT_EQ(status, 0x5A);
 }
 
 // ------------------------------------------------------------ shared device

@@ -239,9 +239,11 @@ TEST(MOposEventManager, CallbacksMayCallBackIn)
             f.setProperty(4, 1);
         }
     });
-    f.svc.acquire();
+    // Both are queued before delivery starts, so the record the callback
+    // adds comes after them.
     f.status(1);
     f.status(2);
+    f.svc.acquire();
     ASSERT_TRUE(f.host.waitFor(1));
     EXPECT_TRUE(f.host.staysAt(1, kQuietMs));
     EXPECT_EQ(0, dataEnabled);

@@ -53,7 +53,48 @@ protected:
         host.release();
         upostest::removeClaimSemaphores(dir.path());
         host.resetPaths();
+        parallelStatus(-2);
     }
+
+    // What the parallel port's status request answers from now on: the lp
+    // driver's status word, -1 for a request that fails.
+    void parallelStatus(int word) const
+    {
+        if (auto f = host.fn<void (*)(int)>("uposTestSetParallelStatus"))
+            f(word);
+    }
+
+    // Open, claim and enable a receipt printer on the parallel port, the
+    // pseudo-terminal as its device; the first status message is reported.
+    void readyOnParallel(psim::PrinterSimulator& sim, std::unique_ptr<psim::SimPty>& pty)
+    {
+        host.setPath(mutil::MPaths::ParallelDevice, dir.path() + "/lp%d");
+        pty.reset(new psim::SimPty(sim, dir.file("lp0")));
+        parallelStatus(kLpReady);
+        HostConfig c = upostest::printerConfig(L"OLM-Orvel");
+        c.set(L"IOType", L"Parallel");
+        c.set(L"IOPort", L"1");
+        ASSERT_EQ(host.open(L"Ptr", c), 0);
+        set("CSetPowerNotify", 1);
+        ASSERT_EQ(claim(3000), 0);
+        // No status is asked for on this port, so a silent printer enables.
+        sim.setSilent(true);
+        set("CSetDeviceEnabled", 1);
+        EXPECT_EQ(get("CGetResultCode"), 0);
+        sim.setSilent(false);
+        // The initialisation of the enable has arrived whole.
+        ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("1D 61"), kWait));
+        // A message that meets the port while it settles may be lost; the same
+        // word again reports nothing new, so it is sent until one arrives.
+        for (int i = 0; i < 40 && recorder.count() == 0; ++i) {
+            sim.pushStatus();
+            recorder.waitFor(1, 500);
+        }
+    }
+
+    // The lp driver's status word of a ready printer: not busy, no
+    // acknowledge pulse, paper, on line, no error.
+    static const int kLpReady = 0xD8;
 
     long get(const char* name) const { return host.fn<long (*)()>(name)(); }
     long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
@@ -236,28 +277,9 @@ TEST_F(Lifecycle, SettingsGoOutAgainAfterTheReinitialisation)
 
 TEST_F(Lifecycle, OnAParallelPortPaperOutCountsAsOffline)
 {
-    host.setPath(mutil::MPaths::ParallelDevice, dir.path() + "/lp%d");
     psim::PrinterSimulator sim(psim::Family::Receipt);
-    std::unique_ptr<psim::SimPty> pty(new psim::SimPty(sim, dir.file("lp0")));
-    HostConfig c = upostest::printerConfig(L"OLM-Orvel");
-    c.set(L"IOType", L"Parallel");
-    c.set(L"IOPort", L"1");
-    ASSERT_EQ(host.open(L"Ptr", c), 0);
-    set("CSetPowerNotify", 1);
-    ASSERT_EQ(claim(3000), 0);
-    // No status is asked for on this port, so a silent printer enables.
-    sim.setSilent(true);
-    set("CSetDeviceEnabled", 1);
-    EXPECT_EQ(get("CGetResultCode"), 0);
-    sim.setSilent(false);
-    // The initialisation of the enable has arrived whole.
-    ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("1D 61"), kWait));
-    // A message that meets the port while it settles may be lost; the same
-    // word again reports nothing new, so it is sent until one arrives.
-    for (int i = 0; i < 40 && recorder.count() == 0; ++i) {
-        sim.pushStatus();
-        recorder.waitFor(1, 500);
-    }
+    std::unique_ptr<psim::SimPty> pty;
+    readyOnParallel(sim, pty);
 
     struct Step {
         const char* what;
@@ -298,6 +320,66 @@ TEST_F(Lifecycle, OnAParallelPortPaperOutCountsAsOffline)
     const size_t from = sim.receivedSize();
     EXPECT_EQ(print(2, const_cast<wchar_t*>(L"x\n"), 2), 0);
     EXPECT_TRUE(sim.waitFor(psim::SimPattern::hex("78 0A"), kWait, from));
+
+    EXPECT_EQ(call("CClose"), 0);
+    host.release();
+    pty.reset();
+}
+
+TEST_F(Lifecycle, OnAParallelPortThePrinterDevicesStatusDecidesOnline)
+{
+    psim::PrinterSimulator sim(psim::Family::Receipt);
+    std::unique_ptr<psim::SimPty> pty;
+    readyOnParallel(sim, pty);
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(statusValues(), (std::vector<long>{26, 12, 2001}));
+    // The lp driver's own request, LPGETSTATUS.
+    auto request = host.fn<unsigned long (*)()>("uposTestParallelStatusRequest");
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request(), 0x060BUL);
+    auto print = host.fn<long (*)(long, wchar_t*, long)>("CPrintNormal");
+    ASSERT_NE(print, nullptr);
+
+    struct Step {
+        const char* what;
+        int port; // the driver's status word; -1: the request fails
+        std::vector<long> events;
+        long powerState;
+        long printResult;
+    };
+    const Step steps[] = {
+        {"not on line", 0xC8, {2004}, 2004, 107},
+        {"on line again", kLpReady, {2001}, 2001, 0},
+        {"error line active", 0xD0, {2004}, 2004, 107},
+        {"back", kLpReady, {2001}, 2001, 0},
+        // No answer is no sign of a printer on line: nothing is reported,
+        // the power state is unknown and nothing is printed.
+        {"request fails", -1, {}, 2000, 107},
+        {"answers again", kLpReady, {2001}, 2001, 0},
+    };
+    for (const Step& step : steps) {
+        recorder.clear();
+        parallelStatus(step.port);
+        // Each status message makes the service ask the port; one may meet
+        // the port while it settles, so they go until the state shows.
+        for (int i = 0; i < 40 && get("CGetPowerState") != step.powerState; ++i) {
+            sim.pushStatus();
+            const auto end = std::chrono::steady_clock::now() + Ms(500);
+            while (get("CGetPowerState") != step.powerState && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(Ms(10));
+        }
+        EXPECT_EQ(get("CGetPowerState"), step.powerState) << step.what;
+        ASSERT_TRUE(recorder.waitFor(step.events.size())) << step.what;
+        EXPECT_TRUE(recorder.staysAt(step.events.size(), 300)) << step.what;
+        EXPECT_EQ(statusValues(), step.events) << step.what;
+
+        const size_t from = sim.receivedSize();
+        EXPECT_EQ(print(2, const_cast<wchar_t*>(L"x\n"), 2), step.printResult) << step.what;
+        if (step.printResult == 0)
+            EXPECT_TRUE(sim.waitFor(psim::SimPattern::hex("78 0A"), kWait, from)) << step.what;
+        else
+            EXPECT_EQ(sim.find(psim::SimPattern::hex("78 0A"), from), psim::SimPattern::npos) << step.what;
+    }
 
     EXPECT_EQ(call("CClose"), 0);
     host.release();

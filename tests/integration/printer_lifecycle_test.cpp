@@ -29,6 +29,10 @@ TEST(PrinterLifecycle, OnAParallelPortPaperOutCountsAsOffline)
 {
     scenario("Lifecycle.OnAParallelPortPaperOutCountsAsOffline");
 }
+TEST(PrinterLifecycle, OnAParallelPortThePrinterDevicesStatusDecidesOnline)
+{
+    scenario("Lifecycle.OnAParallelPortThePrinterDevicesStatusDecidesOnline");
+}
 TEST(PrinterLifecycle, KioskPrinterStatus) { scenario("Lifecycle.KioskPrinterStatus"); }
 TEST(PrinterLifecycle, WithoutPowerReportingOnlyPaperAndCoverAreReported)
 {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
 #include "SimRule.h"
+#include "SimStatusEncoder.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
@@ -404,9 +406,21 @@ TEST_F(PrinterOutput, ManyAsynchronousRequestsCompleteOnceEachInOrder)
     set("CSetAsyncMode", 1);
     ASSERT_EQ(get("CGetResultCode"), 0);
 
+    // A completion means the printer has the request: its text arrived and
+    // a buffered-status request followed it, which the printer answered.
+    size_t from = p.sim.receivedSize();
+    std::atomic<int> early{0};
+    recorder.setHook([&](const RecordingHost::Call& c) {
+        if (c.kind != RecordingHost::OutputComplete)
+            return;
+        const Bytes got = p.sim.received(from);
+        const size_t at = findIn(got, ascii("r" + std::to_string(c.value) + "\n"));
+        if (at == kNone || findIn(got, kAck, at) == kNone)
+            ++early;
+    });
+
     const int n = 40;
     std::vector<long> expected;
-    size_t from = p.sim.receivedSize();
     for (int i = 1; i <= n; ++i) {
         ASSERT_EQ(print(L"r" + std::to_wstring(i) + L"\n"), 0) << i;
         expected.push_back(i);
@@ -416,6 +430,7 @@ TEST_F(PrinterOutput, ManyAsynchronousRequestsCompleteOnceEachInOrder)
     EXPECT_TRUE(recorder.staysAt(n, 500));
     EXPECT_EQ(values(RecordingHost::OutputComplete), expected);
     EXPECT_EQ(values(RecordingHost::Error), std::vector<long>());
+    EXPECT_EQ(early.load(), 0);
 
     // Every receipt arrived once and in order.
     const Bytes got = receivedSince(p, from);
@@ -586,18 +601,181 @@ TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
     ASSERT_EQ(print(L"r1\n"), 0);
     ASSERT_EQ(print(L"r2\n"), 0);
 
-    // r1 and r2 form a block; its confirmation fails and the host's retry
-    // answer (the default) prints the block again.
+    // r1 and r2 form a block; its confirmation fails, so neither is
+    // complete, and the host's retry answer (the default) prints the whole
+    // block again.
     ASSERT_TRUE(recorder.waitFor(4, 90000));
     EXPECT_TRUE(recorder.staysAt(4, 1000));
+    const std::vector<RecordingHost::Call> calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].kind, RecordingHost::OutputComplete);
+    EXPECT_EQ(calls[1].kind, RecordingHost::Error);
+    EXPECT_EQ(calls[1].value, 111);
     EXPECT_EQ(values(RecordingHost::OutputComplete), (std::vector<long>{1, 2, 3}));
-    const std::vector<long> errors = values(RecordingHost::Error);
-    ASSERT_EQ(errors, std::vector<long>{111});
     EXPECT_EQ(get("CGetErrorLevel"), 1);
     const Bytes got = receivedSince(p, from);
-    EXPECT_EQ(countOf(got, ascii("r1\n")), 1u);
+    EXPECT_EQ(countOf(got, ascii("r0\n")), 1u);
+    EXPECT_EQ(countOf(got, ascii("r1\n")), 2u);
     EXPECT_EQ(countOf(got, ascii("r2\n")), 2u);
     EXPECT_EQ(countOf(got, kAck), 3u);
+}
+
+TEST_F(PrinterOutput, NoRequestCompletesBeforeThePrinterAcknowledgedIt)
+{
+    TcpPrinter p("127.0.21.1");
+    HostConfig c = config(p);
+    c.set(L"OptionAsyncBlockSize", L"5");
+    ready(p, c);
+    recorder.setErrorResponse(12);
+
+    // The first confirmation waits until the test gives it, so that five
+    // more requests queue up behind the first one.
+    std::atomic<int> acks{0};
+    p.sim.addRule(psim::SimRule{"first-ack-held", SimPattern::hex("1D 72 01"),
+                                [&acks](const Bytes&, psim::SimContext& ctx) {
+                                    return ++acks == 1 ? Bytes() : psim::SimStatusEncoder::receiptPaperStatus(ctx.state);
+                                }});
+    set("CSetAsyncMode", 1);
+    const size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"first\n"), 0);
+    ASSERT_TRUE(p.sim.waitFor(kAck, kWait, from));
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(print(L"receipt " + std::to_wstring(i) + L"\n"), 0) << i;
+
+    // Then the printer stops reading: the five reach the connection, never
+    // the printer, and nothing confirms them.
+    p.sim.setReadingPaused(true);
+    p.sim.push(hex("00"));
+    ASSERT_TRUE(recorder.waitFor(2, 90000));
+    const auto end = std::chrono::steady_clock::now() + Ms(90000);
+    while (values(RecordingHost::Error).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(10));
+    ASSERT_EQ(values(RecordingHost::Error).size(), 1u);
+    // Cleared on the host's answer: not one of the five ever completes.
+    EXPECT_TRUE(recorder.staysAt(recorder.count(), 500));
+    EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(findIn(p.sim.received(from), ascii("receipt " + std::to_string(i) + "\n")), kNone) << i;
+    p.sim.setReadingPaused(false);
+}
+
+// Block size 1 under faults: every receipt acknowledged before the next goes
+// out. The printer holds what comes while its cover is open and drops it on
+// the clear-buffer command, as a printer does; a receipt counts as printed
+// when its whole line is on the paper.
+TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequestInFlight)
+{
+    TcpPrinter p("127.0.21.2");
+    HostConfig c = config(p);
+    c.set(L"OptionAsyncBlockSize", L"1");
+    ready(p, c);
+    p.sim.setHoldWhileStopped(true);
+    p.sim.setStatusOnChange(true);
+
+    const int n = 14;
+    auto line = [](int i) { return std::string("receipt ") + (i < 10 ? "0" : "") + std::to_string(i); };
+
+    // The faults, each once:
+    //  3: the cover opens while the receipt is printed;
+    //  6: the cover opens just after its acknowledgement;
+    //  9: the connection drops after the printer took the receipt whole,
+    //     before it acknowledged it;
+    // 12: the connection drops while the receipt is printed.
+    struct Faults {
+        std::atomic<bool> coverAfterAck{false};
+        std::atomic<bool> dropBeforeAck{false};
+        std::atomic<int> dropsWanted{0};
+    };
+    std::shared_ptr<Faults> f = std::make_shared<Faults>();
+    auto once = [](const std::string& name, const Bytes& text, std::function<Bytes(psim::SimContext&)> act) {
+        std::shared_ptr<std::atomic<bool>> fired = std::make_shared<std::atomic<bool>>(false);
+        return psim::SimRule{name, SimPattern(text), [fired, act](const Bytes&, psim::SimContext& ctx) {
+                                 return fired->exchange(true) ? Bytes() : act(ctx);
+                             }};
+    };
+    auto coverOpens = [](psim::SimContext& ctx) {
+        ctx.state.coverOpen = true;
+        return psim::SimStatusEncoder::automatic(ctx.family, ctx.state);
+    };
+    p.sim.addRule(once("cover-while-printing", ascii(line(3)), coverOpens));
+    p.sim.addRule(once("cover-after-ack", ascii(line(6) + "\n"), [f](psim::SimContext&) {
+        f->coverAfterAck = true;
+        return Bytes();
+    }));
+    p.sim.addRule(once("drop-before-ack", ascii(line(9) + "\n"), [f](psim::SimContext&) {
+        f->dropBeforeAck = true;
+        return Bytes();
+    }));
+    p.sim.addRule(once("drop-while-printing", ascii(line(12)), [f](psim::SimContext&) {
+        ++f->dropsWanted;
+        return Bytes();
+    }));
+    p.sim.addRule(psim::SimRule{"faulty-ack", SimPattern::hex("1D 72 01"), [f, coverOpens](const Bytes&, psim::SimContext& ctx) {
+                                    if (f->dropBeforeAck.exchange(false)) {
+                                        ++f->dropsWanted;
+                                        return Bytes();
+                                    }
+                                    Bytes reply = psim::SimStatusEncoder::receiptPaperStatus(ctx.state);
+                                    if (f->coverAfterAck.exchange(false)) {
+                                        const Bytes asb = coverOpens(ctx);
+                                        reply.insert(reply.end(), asb.begin(), asb.end());
+                                    }
+                                    return reply;
+                                }});
+    // Rules must not call into the simulator: the line is dropped from here.
+    std::atomic<bool> done{false};
+    std::thread dropper([&] {
+        int dropped = 0;
+        while (!done.load()) {
+            if (f->dropsWanted.load() > dropped) {
+                p.sim.dropNow();
+                ++dropped;
+            }
+            std::this_thread::sleep_for(Ms(5));
+        }
+    });
+
+    // The host has the cover closed in its error callback and answers retry;
+    // any other error it simply retries.
+    std::atomic<int> coverErrors{0};
+    recorder.setHook([&](const RecordingHost::Call& call) {
+        if (call.kind != RecordingHost::Error || call.value != 114)
+            return;
+        ++coverErrors;
+        p.sim.setCoverOpen(false);
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(10));
+    });
+
+    set("CSetAsyncMode", 1);
+    const size_t printedFrom = p.sim.printed().size();
+    for (int i = 1; i <= n; ++i)
+        ASSERT_EQ(print(wide(line(i)) + L"\n"), 0) << i;
+    const auto end = std::chrono::steady_clock::now() + Ms(300000);
+    while (values(RecordingHost::OutputComplete).size() < static_cast<size_t>(n) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(20));
+    done = true;
+    dropper.join();
+
+    std::vector<long> expected;
+    for (int i = 1; i <= n; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(values(RecordingHost::OutputComplete), expected);
+    EXPECT_GE(coverErrors.load(), 2);
+    EXPECT_EQ(f->dropsWanted.load(), 2);
+    const Bytes printed = p.sim.printed();
+    const Bytes paper(printed.begin() + static_cast<std::ptrdiff_t>(printedFrom), printed.end());
+    int repeats = 0;
+    for (int i = 1; i <= n; ++i) {
+        const size_t times = countOf(paper, ascii(line(i) + "\n"));
+        // Nothing lost; only a drop repeats, and only the request in flight.
+        EXPECT_GE(times, 1u) << i;
+        EXPECT_LE(times, (i == 9 || i == 12) ? 2u : 1u) << i;
+        repeats += static_cast<int>(times) - 1;
+    }
+    EXPECT_LE(repeats, 2);
 }
 
 TEST_F(PrinterOutput, ReleaseWithAnUnansweredErrorDoesNotHang)

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -108,6 +109,24 @@ TEST_F(KioskTally, NineLineReportWritesTheFile)
     EXPECT_TRUE(update.isEmpty());
     EXPECT_EQ(R9_UPDATE, TempDir::readFile(file));
     EXPECT_EQ(std::vector<std::string>({"kiosk1.tal"}), TempDir::entries(dir.path()));
+}
+
+TEST_F(KioskTally, NamesUpToTheLongestAcceptedKeepTheirFile)
+{
+    // With ".tal" these still make a file name, with a temporary suffix
+    // beside it they would not.
+    for (std::size_t length : {245u, 250u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        vimba.logicalDeviceName = std::wstring(name.begin(), name.end());
+        vimba.InitTallyInfo();
+        mutil::MByteBuffer report = bufferOf(R9);
+        vimba.GetTallyInfo(report);
+        EXPECT_TRUE(report.isEmpty());
+        EXPECT_EQ(R9_GET, TempDir::readFile(dir.file(name + ".tal")));
+        EXPECT_EQ(std::vector<std::string>({name + ".tal"}), TempDir::entries(dir.path()));
+        ::unlink(dir.file(name + ".tal").c_str());
+    }
 }
 
 TEST_F(KioskTally, WholeLineLayouts)

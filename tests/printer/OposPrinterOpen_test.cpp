@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -496,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PresenterCase {
     const wchar_t* key;
     const wchar_t* value; // null: key removed
-    int ModelInfo::*field;
+    std::atomic<int> ModelInfo::*field;
     int before;
     int expected;
 };
@@ -560,6 +562,52 @@ TEST_F(OpenTest, KioskLineGeometryFromPaperWidthAndMargins)
     EXPECT_EQ(p->RecLineChars, dots / 12);
     EXPECT_EQ(p->RecSidewaysMaxLines, dots / 30);
     EXPECT_EQ(p->DeviceName, L"WY-Vimba Printer");
+}
+
+TEST_F(OpenTest, TwoDevicesOfOneModelOpenAtOnceAndTheLastOpenWins)
+{
+    // A kiosk open computes its line geometry and its list of line
+    // lengths into the shared description; each side uses its own width.
+    ModelInfo* m = modelNamed(L"WY-Vimba");
+    ASSERT_NE(m, nullptr);
+    const wchar_t* const widths[2] = {L"58", L"80"};
+    std::atomic<int> ready{0};
+    auto side = [&](int i) {
+        HostConfig c = upostest::kioskConfig(L"WY-Vimba");
+        c.set(L"OptionLineWidth", widths[i]);
+        c.set(L"OptionLeftMargin", L"0");
+        c.set(L"OptionRightMargin", L"0");
+        c.set(L"OptionRecLineChars", L"0");
+        std::wstring name = i == 0 ? L"KioskA" : L"KioskB";
+        wchar_t deviceClassCopy[11] = L"POSPrinter";
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (int round = 0; round < 20; ++round) {
+            OposPrinter p;
+            long result = -1;
+            p.OpenService(deviceClassCopy, &name[0], &events, &result, c.pairs(), c.count());
+            EXPECT_EQ(result, 0);
+            wchar_t* list = nullptr;
+            p.GetPropertyString(1008003, &list);
+            EXPECT_NE(list, nullptr);
+            std::free(list);
+            p.Close(&result);
+        }
+    };
+    std::thread a(side, 0);
+    std::thread b(side, 1);
+    a.join();
+    b.join();
+
+    // Whichever open came last, its values are there together.
+    const int dots = m->dotsPerLine;
+    EXPECT_TRUE(dots == 58 * 8 || dots == 80 * 8) << dots;
+    EXPECT_EQ(m->fontACharsPerLine, dots / 12);
+    EXPECT_EQ(m->lineWidth, dots / 8);
+    EXPECT_EQ(m->getRecLineCharsList(), std::to_wstring(dots / 12) + L"," + std::to_wstring(dots / 9));
+    const std::wstring name = m->getLogicalDeviceName();
+    EXPECT_TRUE(name == L"KioskA" || name == L"KioskB");
 }
 
 } // namespace

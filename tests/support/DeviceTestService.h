@@ -47,13 +47,9 @@ public:
     {
         if (!m_device)
             return;
-        mutil::MMutexLocker lock(MDevice::getDevicesLock());
-        if (m_slot == AsPrinter)
-            m_device->setPrinter(nullptr);
-        else
-            m_device->setDrawer(nullptr);
-        if (!m_device->printer.load() && !m_device->drawer.load())
-            m_device->dispose();
+        // Kept until the device calls no more: a word on its way may still
+        // re-initialise through it.
+        m_device->detach(this);
         m_device = nullptr;
     }
 

@@ -244,6 +244,37 @@ TEST(SimulatorRules, DelayedRepliesKeepTheirOrder) {
   EXPECT_FALSE(sim.waitOutput(chunk, 50ms));
 }
 
+TEST(SimulatorRules, AStoppedPrinterHoldsItsBufferUntilItCanPrintOrIsCleared) {
+  PrinterSimulator sim(Family::Receipt);
+  // Off by default: printed and answered as it comes, cover or not.
+  sim.setCoverOpen(true);
+  feed(sim, "41 1D 72 01");
+  EXPECT_EQ(toHex(sim.printed()), "41 1D 72 01");
+  EXPECT_EQ(toHex(drain(sim)), "00");
+
+  sim.setHoldWhileStopped(true);
+  // Waits with its answer; a real-time request is still answered.
+  feed(sim, "42 1D 72 01 10 04 01");
+  EXPECT_EQ(toHex(drain(sim)), "16");
+  EXPECT_EQ(toHex(sim.printed()), "41 1D 72 01");
+  // The cover closes: printed in order, and the held answer goes out.
+  sim.setCoverOpen(false);
+  EXPECT_EQ(toHex(sim.printed()), "41 1D 72 01 42 1D 72 01");
+  EXPECT_EQ(toHex(drain(sim)), "00");
+
+  // Paper out: the clear-buffer command drops what waits and its answers.
+  sim.setPaperEmpty(true);
+  feed(sim, "43 1D 72 01 10 05 02 44");
+  sim.setPaperEmpty(false);
+  EXPECT_EQ(toHex(sim.printed()), "41 1D 72 01 42 1D 72 01 44");
+  EXPECT_EQ(toHex(drain(sim)), "");
+
+  // Printing as usual again.
+  feed(sim, "45 1D 72 01");
+  EXPECT_EQ(toHex(sim.printed()), "41 1D 72 01 42 1D 72 01 44 45 1D 72 01");
+  EXPECT_EQ(toHex(drain(sim)), "00");
+}
+
 TEST(SimulatorRules, DrawerKickCanOpenTheDrawer) {
   PrinterSimulator sim(Family::Receipt);
   feed(sim, "1B 3D 01 1B 70 00 64 64");

@@ -9,6 +9,8 @@ namespace psim {
 
 namespace {
 constexpr std::size_t kNoDrop = static_cast<std::size_t>(-1);
+// The real-time clear-buffer command.
+const Bytes kClearBuffer{0x10, 0x05, 0x02};
 }
 
 PrinterSimulator::PrinterSimulator(Family family) {
@@ -35,7 +37,13 @@ void PrinterSimulator::addRule(SimRule rule) {
 }
 
 void PrinterSimulator::setReply(const std::string& name, const SimPattern& pattern, const Bytes& reply) {
-  addRule({name, pattern, [reply](const Bytes&, SimContext&) { return reply; }});
+  bool realTime = false;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    for (const SimRule& r : rules_)
+      if (r.name == name) realTime = r.realTime;
+  }
+  addRule({name, pattern, [reply](const Bytes&, SimContext&) { return reply; }, realTime});
 }
 
 bool PrinterSimulator::replaceReply(const std::string& name, const Bytes& reply) {
@@ -86,6 +94,42 @@ void PrinterSimulator::changeStateLocked(const std::function<void(SimState&)>& c
   change(ctx_.state);
   Bytes after = SimStatusEncoder::automatic(ctx_.family, ctx_.state);
   if (statusOnChange_ && ctx_.automaticStatusEnabled && before != after) queueLocked(after);
+  resumeLocked();
+}
+
+bool PrinterSimulator::stoppedLocked() const {
+  return holdWhileStopped_ && (ctx_.state.coverOpen || ctx_.state.paperEmpty || ctx_.state.offline);
+}
+
+void PrinterSimulator::resumeLocked() {
+  if (stoppedLocked()) return;
+  printed_.insert(printed_.end(), held_.begin(), held_.end());
+  held_.clear();
+  for (Bytes& answer : heldAnswers_) out_.push_back({std::move(answer), Clock::now() + replyDelay_});
+  if (!heldAnswers_.empty()) cv_.notify_all();
+  heldAnswers_.clear();
+}
+
+void PrinterSimulator::setHoldWhileStopped(bool on) {
+  bool pending;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    std::size_t queued = out_.size();
+    holdWhileStopped_ = on;
+    resumeLocked();
+    pending = out_.size() != queued;
+  }
+  if (pending) wake();
+}
+
+Bytes PrinterSimulator::printed() const {
+  std::lock_guard<std::mutex> l(m_);
+  return printed_;
+}
+
+bool PrinterSimulator::waitPrinted(const SimPattern& p, Ms timeout, std::size_t from) const {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, timeout, [&] { return p.find(printed_, from) != SimPattern::npos; });
 }
 
 void PrinterSimulator::modifyState(const std::function<void(SimState&)>& change) {
@@ -360,8 +404,10 @@ void PrinterSimulator::onDisconnected() {
   std::lock_guard<std::mutex> l(m_);
   connected_ = false;
   dropRequested_ = false;
-  // Answers meant for the old connection are stale on the next one.
+  // Answers meant for the old connection are stale on the next one; what
+  // waits in the buffer stays.
   out_.clear();
+  heldAnswers_.clear();
   cv_.notify_all();
 }
 
@@ -380,6 +426,18 @@ void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
       }
       if (dropAfter_ != kNoDrop) --dropAfter_;
       log_.push_back(data[i]);
+      // A rule may stop the printer; what it answers is the state's before.
+      const bool stopped = stoppedLocked();
+      Bytes& buffer = stopped ? held_ : printed_;
+      buffer.push_back(data[i]);
+      // Real-time commands are acted on as they come and never printed.
+      auto notPrinted = [&buffer](std::size_t n) { buffer.resize(buffer.size() - std::min(n, buffer.size())); };
+      if (log_.size() - matchFloor_ >= kClearBuffer.size() &&
+          std::equal(kClearBuffer.begin(), kClearBuffer.end(), log_.end() - static_cast<std::ptrdiff_t>(kClearBuffer.size()))) {
+        notPrinted(kClearBuffer.size());
+        held_.clear();
+        heldAnswers_.clear();
+      }
       for (SimRule& r : rules_) {
         std::size_t len = r.pattern.size();
         if (len == 0 || log_.size() - matchFloor_ < len) continue;
@@ -393,12 +451,21 @@ void PrinterSimulator::feed(const std::uint8_t* data, std::size_t n) {
           reply.clear();  // a failing rule answers nothing
         }
         matchFloor_ = log_.size();
+        if (r.realTime) notPrinted(len);
         if (!silent_ && !reply.empty()) {
-          out_.push_back({std::move(reply), Clock::now() + replyDelay_});
-          pending = true;
+          if (stopped && !r.realTime) {
+            heldAnswers_.push_back(std::move(reply));
+          } else {
+            out_.push_back({std::move(reply), Clock::now() + replyDelay_});
+            pending = true;
+          }
         }
         break;
       }
+      // A rule may also let the printer go on.
+      const std::size_t queued = out_.size();
+      resumeLocked();
+      if (out_.size() != queued) pending = true;
     }
     if (dropAfter_ == 0) {
       dropAfter_ = kNoDrop;

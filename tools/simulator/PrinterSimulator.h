@@ -97,6 +97,17 @@ class PrinterSimulator {
   // Rule answers go out this long after their request (0 by default). Output
   // leaves in order, so a push queued behind a delayed answer waits for it.
   void setReplyDelay(Ms delay);
+  // A printer that stops printing while its cover is open, its paper is out
+  // or it is off line: what arrives meanwhile waits in its buffer, and so do
+  // the answers of buffered commands (real-time rules answer at once). The
+  // clear-buffer command 10 05 02 drops what waits; once the printer can
+  // print again it prints what waits and sends those answers. Off by
+  // default: everything is printed and answered as it arrives.
+  void setHoldWhileStopped(bool on);
+  // What the printer printed, in order: what it received, less what a
+  // clear-buffer command dropped while it waited. Not emptied with the log.
+  Bytes printed() const;
+  bool waitPrinted(const SimPattern& p, Ms timeout, std::size_t from = 0) const;
 
   // --- sending -------------------------------------------------------------
   // Queues one chunk; each chunk goes out in its own write. Silent mode does
@@ -152,6 +163,9 @@ class PrinterSimulator {
  private:
   void queueLocked(const Bytes& chunk);
   void changeStateLocked(const std::function<void(SimState&)>& change);
+  bool stoppedLocked() const;
+  // Prints what waits and sends its answers, once the printer can print.
+  void resumeLocked();
   void wake();
 
   mutable std::mutex m_;
@@ -172,6 +186,10 @@ class PrinterSimulator {
   };
   std::deque<Outgoing> out_;
   Ms replyDelay_{0};
+  bool holdWhileStopped_ = false;
+  Bytes printed_;
+  Bytes held_;
+  std::vector<Bytes> heldAnswers_;
   ReadPace pace_{0, Ms(0), false};
   int connections_ = 0;
   bool connected_ = false;

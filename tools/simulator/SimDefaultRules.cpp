@@ -42,12 +42,12 @@ std::vector<SimRule> SimDefaultRules::rules(Family f) {
   std::vector<SimRule> r;
   if (f == Family::Receipt) {
     r.push_back({"realtime-status", SimPattern::hex("10 04 01"),
-                 [](const Bytes&, SimContext& c) { return SimStatusEncoder::receiptRealTime(c.state); }});
+                 [](const Bytes&, SimContext& c) { return SimStatusEncoder::receiptRealTime(c.state); }, true});
     r.push_back({"paper-status", SimPattern::hex("1D 72 01"),
                  [](const Bytes&, SimContext& c) { return SimStatusEncoder::receiptPaperStatus(c.state); }});
   } else {
     r.push_back({"realtime-status", SimPattern::hex("10 04 0C"),
-                 [](const Bytes&, SimContext&) { return SimStatusEncoder::kioskReply(); }});
+                 [](const Bytes&, SimContext&) { return SimStatusEncoder::kioskReply(); }, true});
     r.push_back({"paper-status", SimPattern::hex("1F 06 00"),
                  [](const Bytes&, SimContext&) { return SimStatusEncoder::kioskReply(); }});
     r.push_back({"usage-counters", SimPattern::hex("1D 99 ?? ?? ?? ?? 3E FF"),

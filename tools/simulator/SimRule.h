@@ -13,6 +13,9 @@ struct SimRule {
   std::string name;
   SimPattern pattern;
   std::function<Bytes(const Bytes& matched, SimContext& ctx)> reply;
+  // A real-time request: answered at once even while the printer holds its
+  // buffer (PrinterSimulator::setHoldWhileStopped).
+  bool realTime = false;
 };
 
 }  // namespace psim
