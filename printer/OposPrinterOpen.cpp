@@ -45,6 +45,18 @@ int limit(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// An option number the lenient reading had to make something of: no digits,
+// text after them, or a value outside the range the option is held to.
+bool plainNumberWithin(const std::wstring& text, int value, int lo, int hi)
+{
+    size_t at = text.find_first_not_of(L" \t");
+    if (at != std::wstring::npos && (text[at] == L'+' || text[at] == L'-'))
+        ++at;
+    const bool digitsOnly = at != std::wstring::npos && at < text.size() &&
+                            text.find_first_not_of(L"0123456789", at) == std::wstring::npos;
+    return digitsOnly && value >= lo && value <= hi;
+}
+
 std::string narrowText(const std::wstring& text)
 {
     std::string out;
@@ -135,13 +147,22 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         optRightMargin = config.data(L"OptionRightMargin", kRequired);
         optBarcodeWidth = config.data(L"OptionBarcodeWidth", kRequired);
 
-        const int lineWidth = limit(decimal(optLineWidth), 58, 80);
-        const int leftMargin = limit(decimal(optLeftMargin), 0, 7);
-        const int rightMargin = limit(decimal(optRightMargin), 0, 9);
-        int lineChars = decimal(optRecLineChars);
-        const int lineSpacing = decimal(optRecLineSpacing);
-        const int blockSize = decimal(optAsyncBlockSize);
-        const int barcodeWidth = decimal(optBarcodeWidth);
+        // Option numbers are read leniently; what had to be made of a value
+        // is traced, so a typing slip in the configuration can be found.
+        auto option = [t](const wchar_t* key, const std::wstring& text, int lo, int hi) {
+            const int read = decimal(text);
+            const int value = limit(read, lo, hi);
+            if (t && !plainNumberWithin(text, read, lo, hi))
+                t->TraceA(M, L" Invalid '%ls' value %ls; set %d", key, text.c_str(), value);
+            return value;
+        };
+        const int lineWidth = option(L"OptionLineWidth", optLineWidth, 58, 80);
+        const int leftMargin = option(L"OptionLeftMargin", optLeftMargin, 0, 7);
+        const int rightMargin = option(L"OptionRightMargin", optRightMargin, 0, 9);
+        int lineChars = option(L"OptionRecLineChars", optRecLineChars, INT_MIN, INT_MAX);
+        const int lineSpacing = option(L"OptionRecLineSpacing", optRecLineSpacing, INT_MIN, INT_MAX);
+        const int blockSize = option(L"OptionAsyncBlockSize", optAsyncBlockSize, INT_MIN, INT_MAX);
+        const int barcodeWidth = option(L"OptionBarcodeWidth", optBarcodeWidth, INT_MIN, INT_MAX);
         model->calLineWidth(lineWidth, leftMargin, rightMargin);
         if (lineChars < 1) {
             // No line can hold fewer than one character; the padding and
@@ -183,7 +204,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
                 model->presenterMode = 3;
         }
 
-        model->tallyIntervalHours = decimal(optRateOfTally);
+        model->tallyIntervalHours = option(L"OptionRateOfTally", optRateOfTally, INT_MIN, INT_MAX);
 
         InitProperties();
 
@@ -213,9 +234,9 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             halftoneMethod = 3;
         else
             halftoneMethod = 1;
-        halftoneContrast = decimal(optHalftoneContrast);
-        halftoneBrightness = decimal(optHalftoneBrightness);
-        halftoneThreshold = decimal(optHalftoneThreshold);
+        halftoneContrast = option(L"OptionDefaultBmpHalftoneProcCtrs", optHalftoneContrast, INT_MIN, INT_MAX);
+        halftoneBrightness = option(L"OptionDefaultBmpHalftoneProcBrt", optHalftoneBrightness, INT_MIN, INT_MAX);
+        halftoneThreshold = option(L"OptionDefaultBmpHalftoneProcThreshold", optHalftoneThreshold, INT_MIN, INT_MAX);
 
         for (int i = 0; i < TSTImageCount; ++i) {
             std::wstring key = L"TSTPreDefinedImage" + std::to_wstring(i + 1);

@@ -71,6 +71,9 @@ TEST_F(TraceTest, OpenAndFrameTexts)
     c.set(L"AsyncBlock", L"0");
     c.set(L"MarkFeed", L"yes");
     c.set(L"OptionRecLineChars", L"0");
+    c.set(L"OptionLineWidth", L"abc");
+    c.set(L"OptionLeftMargin", L"12");
+    c.set(L"OptionAsyncBlockSize", L"1O");
     const std::string t = traced(c, [](OposPrinter& p, long r) {
         EXPECT_EQ(r, 0);
         long result = -1;
@@ -83,6 +86,9 @@ TEST_F(TraceTest, OpenAndFrameTexts)
 
     const char* expected[] = {
         "Printer.OpenService Model <OLM-Orvel>",
+        "Printer.OpenService Invalid 'OptionLineWidth' value abc; set 58",
+        "Printer.OpenService Invalid 'OptionLeftMargin' value 12; set 7",
+        "Printer.OpenService Invalid 'OptionAsyncBlockSize' value 1O; set 1",
         "Printer.OpenService Invalid 'OptionRecLineChars' value 0; set default of 42",
         "Printer.OpenService Invalid 'FastSynch' value n; set default of True",
         "Printer.OpenService Invalid 'EscChar' value 0x20; disabled",
@@ -99,6 +105,9 @@ TEST_F(TraceTest, OpenAndFrameTexts)
     };
     for (const char* e : expected)
         EXPECT_NE(t.find(e), std::string::npos) << e << "\n" << t;
+    // Values read as they stand leave no such line.
+    EXPECT_EQ(t.find("Invalid 'OptionRightMargin'"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Invalid 'OptionRecLineSpacing'"), std::string::npos) << t;
 }
 
 TEST_F(TraceTest, FailedOpenTexts)
