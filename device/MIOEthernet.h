@@ -43,6 +43,10 @@ public:
 private:
     // Sends everything; on failure drops the connection for a later reopen.
     int sendAll(const mutil::MByteBuffer& data);
+    // Takes up to most bytes that are there now, under the port lock; the
+    // count, or -1 when the connection is gone (dropped for a reopen when
+    // the printer hung up).
+    int receive(mutil::MByteBuffer& buffer, int most, const wchar_t* method);
 
     std::wstring m_addressText;
     unsigned char m_address[4];
