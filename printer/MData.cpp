@@ -144,6 +144,8 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
 
     s.length = data.length();
     s.output = new MByteBuffer();
+    // Text laid out in columns grows by its padding; room for that at once.
+    s.output->reserve(s.length < 0x3FFFFFFF - 256 ? s.length + s.length / 2 + 256 : s.length);
     record.data.clear();
     record.bitmaps.clear();
     leftColumn.setLen(0);

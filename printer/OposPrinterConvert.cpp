@@ -33,8 +33,10 @@ MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
         r->setLen(n);
         unsigned char* out = r->getBuffer();
         if (codePage == 858) {
-            for (int i = 0; i < n; ++i)
-                out[i] = MCodePage::cp858FromUnicode(static_cast<unsigned int>(text[i]));
+            for (int i = 0; i < n; ++i) {
+                const unsigned int c = static_cast<unsigned int>(text[i]);
+                out[i] = c < 0x80 ? static_cast<unsigned char>(c) : MCodePage::cp858FromUnicode(c);
+            }
             return r;
         }
         const MCodePageTable* table = MCodePageTable::get(codePage);
