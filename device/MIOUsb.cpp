@@ -255,13 +255,19 @@ int MIOUsb::readPort(MByteBuffer& buffer, int count, int)
         return -1;
     unsigned char area[kReadArea];
     int n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area);
-    if (n > 0) {
+    if (n <= 0)
+        return n;
+    // A reply in several transfers is one reply: read on while it is short
+    // and the printer keeps sending.
+    while (n > 0) {
         buffer.append(area, 0, n);
-        // Whatever came with the reply is input for the port reader.
-        keepReply(buffer, count);
-        return buffer.length();
+        if (buffer.length() >= count)
+            break;
+        n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area);
     }
-    return n;
+    // Whatever came with the reply is input for the port reader.
+    keepReply(buffer, count);
+    return buffer.length();
 }
 
 int MIOUsb::readPortTally(MByteBuffer& buffer, int count, int timeout)
