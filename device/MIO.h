@@ -85,10 +85,12 @@ public:
     // 0 ok; 1 bad port, 2 in use / not available, 3 set-up failed.
     virtual int openPort() = 0;
     virtual int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) = 0;
-    // The port reader's read: appends, returns the count; -1 not online or
-    // failed; a negative time-out cancels a blocked read and returns 0.
+    // The port reader's read: waits up to timeout for input, appends all
+    // there is and returns the count; -1 not online or failed; a negative
+    // time-out cancels a blocked read and returns 0.
     virtual int readPort(mutil::MByteBuffer& buffer, int timeout) = 0;
-    // Counted read used while no reader thread runs.
+    // Counted read used while no reader thread runs: the reply ends with
+    // its count, or a moment after its last byte when shorter.
     virtual int readPort(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
     virtual int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
     virtual int closePort() = 0;

@@ -7,8 +7,9 @@
 #include "MIO.h"
 
 // Network transport: one TCP connection to the printer's raw printing port
-// 9100. Closes the connection itself after a failed send or when the printer
-// hangs up, and reconnects on a later write (auto-reopen, 5000 ms).
+// 9100, without send delay. Reads wait in poll() on the socket. Closes the
+// connection itself after a failed send or when the printer hangs up, and
+// reconnects on a later write (auto-reopen, 5000 ms).
 class MIOEthernet : public MIO {
 public:
     static constexpr int kPrinterPort = 9100;

@@ -11,16 +11,16 @@
 #include "MTimer.h"
 
 // USB transport: the printer found by vendor id and release number, bulk
-// data out, bulk data in and a status endpoint polled every 200 ms. Drops
-// the device after a short bulk write and reopens it on a later write
+// data out, bulk data in and a status endpoint polled every 200 ms. The
+// library gives no descriptor to wait on: the data read itself waits, up
+// to the library's read time-out, and returns as soon as the printer sends.
+// Drops the device after a short bulk write and reopens it on a later write
 // (auto-reopen, 5000 ms).
 class MIOUsb : public MIO {
 public:
     static constexpr int kReopenWaitMs = 5000;
     static constexpr int kNotOnlinePauseMs = 300;
     static constexpr int kStatusPollMs = 200;
-    static constexpr int kDataPollMs = 300;
-    static constexpr int kExpectingPollMs = 50;
     static constexpr int kBlockSize = 1024;
     static constexpr int kReadArea = 1024;
     // One port read hands on at most this much.
