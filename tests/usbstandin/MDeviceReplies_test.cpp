@@ -102,7 +102,7 @@ private:
             }
             for (size_t i = 0; i < parts.size(); ++i) {
                 if (i > 0)
-                    std::this_thread::sleep_for(Ms(20));
+                    std::this_thread::sleep_for(Ms(5));
                 m_sim.push(parts[i]);
             }
             ++m_answered;
