@@ -46,24 +46,34 @@ std::wstring text64k()
     return t;
 }
 
-std::unique_ptr<OposPrinter> offlinePrinter()
+// A receipt printer's service without a device; the shared model is set up
+// once, before any thread parses with it.
+std::unique_ptr<OposPrinter> offlinePrinter(int characterSet)
 {
-    ModelInitialization();
+    static ModelInfo* model = [] {
+        ModelInitialization();
+        ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
+        m->recLineChars = 42;
+        m->recLineSpacing = 30;
+        return m;
+    }();
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = g_Models.find(L"OLM-Orvel")->second;
-    p->model->recLineChars = 42;
-    p->model->recLineSpacing = 30;
+    p->model = model;
     p->InitProperties();
-    p->CharacterSet = 858;
+    p->CharacterSet = characterSet;
     p->internationalCharSet = -1;
     p->cutFormat = 2;
     return p;
 }
 
+// range(0): the code page; range(1): 0 a 40-line receipt, 1 a 64 KB text.
+// Each thread converts and parses with a service of its own; items are
+// texts, counted over all threads, so that the rate of 16 threads set
+// against the rate of 1 is the scaling.
 void BM_ConvertAndParse(benchmark::State& state)
 {
-    auto p = offlinePrinter();
-    const std::wstring text = state.range(0) == 0 ? receipt40() : text64k();
+    auto p = offlinePrinter(static_cast<int>(state.range(0)));
+    const std::wstring text = state.range(1) == 0 ? receipt40() : text64k();
     for (auto _ : state) {
         mutil::MBufClassRef<mutil::MByteBuffer> bytes = p->convertData(text);
         mutil::MByteBuffer data(bytes.ref());
@@ -71,10 +81,13 @@ void BM_ConvertAndParse(benchmark::State& state)
         MData parser(p.get());
         benchmark::DoNotOptimize(parser.parseData(false, data, record));
     }
+    state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-    state.SetLabel(state.range(0) == 0 ? "40-line receipt" : "64 KB text");
+    state.SetLabel(std::string(state.range(1) == 0 ? "40-line receipt" : "64 KB text") + ", code page " +
+                   std::to_string(state.range(0)));
 }
-BENCHMARK(BM_ConvertAndParse)->Arg(0)->Arg(1);
+BENCHMARK(BM_ConvertAndParse)->Args({858, 0})->Args({437, 0})->Args({858, 1})->Args({437, 1});
+BENCHMARK(BM_ConvertAndParse)->Args({858, 0})->Args({437, 0})->Threads(1)->Threads(16)->UseRealTime();
 
 // Output-complete callbacks counted for the asynchronous run.
 std::mutex g_lock;
@@ -92,7 +105,7 @@ void onOutputComplete(long)
 // claim-lock files in a temporary folder.
 class LivePrinter {
 public:
-    explicit LivePrinter(const char* address)
+    explicit LivePrinter(const char* address, const wchar_t* blockSize = L"10")
         : server(sim, address, 9100, std::chrono::seconds(120))
     {
         char tmpl[] = "/tmp/upos-bench-XXXXXX";
@@ -119,7 +132,7 @@ public:
             {L"OptionLineWidth", L"80"},
             {L"OptionRecLineChars", L"42"},
             {L"OptionRecLineSpacing", L"30"},
-            {L"OptionAsyncBlockSize", L"10"},
+            {L"OptionAsyncBlockSize", blockSize},
             {L"OptionLeftMargin", L"0"},
             {L"OptionRightMargin", L"0"},
             {L"OptionBarcodeWidth", L"2"},
@@ -180,9 +193,11 @@ void BM_SynchronousReceipt(benchmark::State& state)
 }
 BENCHMARK(BM_SynchronousReceipt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 1000 one-line requests, acknowledged in blocks of range(0).
 void BM_AsynchronousRequests(benchmark::State& state)
 {
-    LivePrinter live("127.0.2.2");
+    const std::wstring block = std::to_wstring(state.range(0));
+    LivePrinter live(state.range(0) == 1 ? "127.0.22.106" : "127.0.2.2", block.c_str());
     if (!live.ready) {
         state.SkipWithError("printer did not open, claim and enable");
         return;
@@ -208,6 +223,6 @@ void BM_AsynchronousRequests(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * requests);
 }
-BENCHMARK(BM_AsynchronousRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AsynchronousRequests)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -22,6 +22,16 @@ namespace {
 // Marks a deferred word as present even when the word itself is 0.
 const int DeferredMark = 0x40000000;
 
+// Fields of MDevice::awaited.
+const uint64_t AwaitedLengthMask = 0x7FFFFFFF;
+const uint64_t AwaitedReport = 0x80000000;
+const uint64_t AwaitedExchangeMask = 0xFFFFFFFF00000000ULL;
+
+int awaitedLength(uint64_t a)
+{
+    return static_cast<int>(a & AwaitedLengthMask);
+}
+
 const unsigned long NoLimit = static_cast<unsigned long>(-1);
 
 // Set while the message reader runs inputData: that thread must never wait
@@ -137,7 +147,7 @@ MDevice::MDevice()
     : model(nullptr), model2ST(nullptr), io(nullptr), clearBufferPending(0), Count(0), PollCount(0),
       deviceLock(nullptr, nullptr), firstOpenPending(1), powerUpPending(1), asbInProgress(0),
       lastASBPrintStatus(0), printer(nullptr), drawer(nullptr), devCond(&DevCond::OK), leaving(0),
-      parallel(false), deferredWord(0), asbInMsg(0), poller(1)
+      parallel(false), deferredWord(0), asbInMsg(0), awaited(0), exchangeCount(0), poller(1)
 {
 }
 
@@ -389,6 +399,12 @@ int MDevice::write(const MByteBuffer& data)
 int MDevice::writeRead(int handshake, const MByteBuffer& cmd, int writeTimeout, MByteBuffer& reply,
                        int expected, int readTimeout)
 {
+    return exchange(handshake, cmd, writeTimeout, reply, expected, readTimeout, false);
+}
+
+int MDevice::exchange(int handshake, const MByteBuffer& cmd, int writeTimeout, MByteBuffer& reply, int expected,
+                      int readTimeout, bool report)
+{
     static const wchar_t* M = L"MDevice.writeRead";
     mutil::MTrace* t = tracer.ptr();
     if (t)
@@ -401,6 +417,10 @@ int MDevice::writeRead(int handshake, const MByteBuffer& cmd, int writeTimeout, 
     }
     // Only the answer to this command may be taken for the reply.
     io->resetInput();
+    // From here on a reply of this length is complete with its last byte.
+    // It stays awaited after a read that timed out: a caller may read on.
+    uint64_t length = expected > 0 ? static_cast<uint64_t>(expected) & AwaitedLengthMask : 0;
+    awaited.store((static_cast<uint64_t>(++exchangeCount) << 32) | (report ? AwaitedReport : 0) | length);
     return io->writeRead(handshake, cmd, writeTimeout, reply, expected, readTimeout);
 }
 
@@ -663,7 +683,13 @@ const RTSResult& MDevice::doTally()
         return RTSResult::WriteError;
     }
     MByteBuffer reply;
-    int r = writeRead(1, request, -1, reply, 400, 3000);
+    if (n <= 0)
+        n = TallyReplyLength;
+    int r = exchange(1, request, -1, reply, n, 3000, true);
+    // A report that never came must not take later input for itself.
+    uint64_t mine = awaited.load();
+    if ((mine & AwaitedReport) && (mine >> 32) == exchangeCount)
+        awaited.compare_exchange_strong(mine, mine & AwaitedExchangeMask);
     // Any usage report counts as decoded.
     const RTSResult* result = replyResult(r, io, t, M, [] { return true; });
     if (t) {
@@ -716,11 +742,12 @@ int MDevice::inputData(MIO* from, MByteBuffer* msgInProg, MByteBuffer* newData, 
     static const wchar_t* M = L"MDevice.inputData";
     InputPathScope inputPath;
     mutil::MTrace* t = tracer.ptr();
+    MIO* to = from ? from : io;
     if (msSinceLast > InputMessageGapMs) {
         if (t)
             t->TraceF(M, L" timeElapsed = %ld > MAX_INMESSAGE_TIME = %d", msSinceLast, InputMessageGapMs);
         if (asbInProgress) {
-            if (t)
+            if (t && t->IsWriting())
                 t->TraceA(M, L"*Discarding partial ASB -- last data %ld ms ago. %s", msSinceLast,
                           asbBuffer.dump().c_str());
             // A reply byte that looked like the start of a status message is
@@ -730,23 +757,43 @@ int MDevice::inputData(MIO* from, MByteBuffer* msgInProg, MByteBuffer* newData, 
             asbBuffer.setLen(0);
         }
         if (msgInProg && msgInProg->notEmpty()) {
-            if (t)
+            if (t && t->IsWriting())
                 t->TraceF2(M, L"*Input message -- last data %ld ms ago. %s", msSinceLast,
                            msgInProg->dump().c_str());
-            (from ? from : io)->addInputMessage(msgInProg);
-            msgInProg->setLen(0);
+            const uint64_t a = awaited.load();
+            if ((a & AwaitedReport) && awaitedLength(a) > 0)
+                handOnReport(to, msgInProg, a);
+            else
+                handOnReply(to, msgInProg, a);
         }
     }
     if (!newData || newData->isEmpty())
         return 1;
+
+    const uint64_t a = awaited.load();
+    const int length = awaitedLength(a);
+    if ((a & AwaitedReport) && length > 0 && msgInProg) {
+        // A usage-counter report is text: collected whole, never searched
+        // for status messages. It ends with its length or with the gap.
+        if (msgInProg->isEmpty()) {
+            asbInProgress = 0;
+            asbInMsg = 0;
+        }
+        msgInProg->append(*newData);
+        if (msgInProg->length() >= length)
+            handOnReport(to, msgInProg, a);
+        return 1;
+    }
     if (newData->length() > TallyChunkMin) {
         model->UpdateTallyInfo(newData);
         return 1;
     }
     if (t)
         t->TraceF2(M, L" Process the data...");
-    for (int i = 0; i < newData->length(); ++i) {
-        unsigned char b = static_cast<unsigned char>(newData->get(i));
+    const unsigned char* bytes = newData->getConstBuffer();
+    const int count = newData->length();
+    for (int i = 0; i < count; ++i) {
+        unsigned char b = bytes[i];
         bool taken = false;
         if (asbInProgress) {
             asbBuffer.append(b);
@@ -780,7 +827,46 @@ int MDevice::inputData(MIO* from, MByteBuffer* msgInProg, MByteBuffer* newData, 
             }
         }
     }
+
+    // The awaited reply is complete with its last byte: it goes on now, not
+    // after the gap, together with what came in the same read (more than
+    // expected is excess, as before). Bytes that may still start a status
+    // message are not part of it; they stay behind.
+    const uint64_t now = awaited.load();
+    const int want = awaitedLength(now);
+    if (msgInProg && want > 0 && !(now & AwaitedReport)) {
+        const int held = asbInMsg < msgInProg->length() ? asbInMsg : msgInProg->length();
+        const int complete = msgInProg->length() - held;
+        if (complete >= want) {
+            MByteBuffer tail;
+            if (held > 0)
+                tail.append(*msgInProg, complete, held);
+            msgInProg->setLen(complete);
+            handOnReply(to, msgInProg, now);
+            if (held > 0)
+                msgInProg->append(tail);
+            asbInMsg = held;
+        }
+    }
     return 1;
+}
+
+void MDevice::handOnReply(MIO* to, MByteBuffer* msgInProg, uint64_t awaitedWas)
+{
+    if (to->addInputMessage(msgInProg) && awaitedLength(awaitedWas) > 0) {
+        // Consumed, unless a new exchange has begun meanwhile.
+        awaited.compare_exchange_strong(awaitedWas, awaitedWas & AwaitedExchangeMask);
+    }
+    msgInProg->setLen(0);
+}
+
+void MDevice::handOnReport(MIO* to, MByteBuffer* msgInProg, uint64_t awaitedWas)
+{
+    // The model empties what it parsed; the reply keeps its own copy.
+    MByteBuffer report(*msgInProg);
+    model->UpdateTallyInfo(&report);
+    report.clear();
+    handOnReply(to, msgInProg, awaitedWas);
 }
 
 // The bytes of a status message in progress also stand at the end of the

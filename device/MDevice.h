@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,7 @@ public:
     static const int NoReplyLimitMs = 10000;
     static const int InputMessageGapMs = 100;
     static const int TallyChunkMin = 48;
+    static const int TallyReplyLength = 400;
     static const int InitCheckTries = 3;
     static const int InitCheckPauseMs = 250;
     static const int PollerStopMs = 5000;
@@ -152,6 +154,14 @@ private:
     // is held.
     void dispose();
     void processStatus(int& status, int storeWord);
+    // writeRead; report marks the reply as a usage-counter report.
+    int exchange(int handshake, const mutil::MByteBuffer& cmd, int writeTimeout, mutil::MByteBuffer& reply,
+                 int expected, int readTimeout, bool report);
+    // Queues the message as the awaited reply; awaitedWas is what the
+    // reader found awaited, and only that expectation is consumed.
+    void handOnReply(MIO* to, mutil::MByteBuffer* msgInProg, uint64_t awaitedWas);
+    // Gives a usage-counter report whole to the model and queues it.
+    void handOnReport(MIO* to, mutil::MByteBuffer* msgInProg, uint64_t awaitedWas);
     unsigned long lockWait() const;
     void openTransport();
     void keepAsbByte(mutil::MByteBuffer* msgInProg, unsigned char b);
@@ -177,6 +187,13 @@ private:
     // Bytes of the status message in progress held at the end of the input
     // message; the message reader's alone.
     int asbInMsg;
+    // The reply the exchange in progress awaits: its length (low 31 bits),
+    // whether it is a usage-counter report (bit 31) and the exchange's
+    // number (high half). 0 length: none. The message reader hands such a
+    // reply on as soon as its last byte is in, instead of after the gap.
+    std::atomic<uint64_t> awaited;
+    // Numbers the exchanges; changed under the device lock only.
+    uint32_t exchangeCount;
 
 public:
     // Last, so it stops before the rest of the device goes.

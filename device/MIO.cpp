@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdarg>
 #include <cstdint>
@@ -84,7 +88,7 @@ std::wstring vformat(const wchar_t* format, va_list args)
 void traceAt(mutil::MTrace* t, const mutil::TLevel* level, const wchar_t* method, const wchar_t* format,
              va_list args)
 {
-    if (!t || !t->IsTracing(level))
+    if (!t || !t->IsWriting())
         return;
     std::wstring text = vformat(format, args);
     t->Trace(method, level, L"%ls", text.c_str());
@@ -106,7 +110,9 @@ MIO::MIO()
       m_cancel(0),
       m_leakedReaders(0),
       m_reopenState(ReopenClosed),
-      m_expected(0)
+      m_expected(0),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_heldCount(0)
 {
 }
 
@@ -117,6 +123,8 @@ MIO::~MIO()
     for (auto& m : m_inputList)
         m.Release();
     m_inputList.clear();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 bool MIO::onCreatorThread() const
@@ -212,6 +220,7 @@ void MIO::open(MIOCallbacks* callbacks)
     }
     traceN(method, L"+open success start IOReader");
     m_open.store(1);
+    dropHeldInput();
     try {
         setEEP();
         checkTallyInfo();
@@ -332,22 +341,52 @@ int MIO::read(MByteBuffer& inBuffer, int inCount, int timeout)
     return inBuffer.length();
 }
 
-void MIO::addInputMessage(const MByteBuffer* message)
+bool MIO::addInputMessage(const MByteBuffer* message)
 {
     if (!message)
-        return;
+        return false;
     MMutexLocker lock(m_inputLock);
     // A message begun before the last resetInput belongs to an exchange
     // that is over; it must not be taken as the next reply.
     if (m_reader && m_reader->isStaleMessage()) {
         traceF(L"MIO.addInputMessage", L"*Dropped message begun before the last reset");
-        return;
+        return false;
     }
     m_inputList.push_back(MBufClassRef<MByteBuffer>(new MByteBuffer(*message)));
     m_inputCount.fetch_add(1);
     traceF2(L"MIO.addInputMessage", L"inputEvent.SetEvent()-----1");
     m_inputEvent.SetEvent();
     traceF2(L"MIO.addInputMessage", L"inputEvent.SetEvent()-----2");
+    return true;
+}
+
+int MIO::takeHeldInput(MByteBuffer& buffer)
+{
+    if (m_heldCount.load() == 0)
+        return 0;
+    MMutexLocker lock(m_heldLock);
+    int n = m_held.length();
+    buffer.append(m_held);
+    m_held.setLen(0);
+    m_heldCount.store(0);
+    return n;
+}
+
+void MIO::keepReply(MByteBuffer& buffer, int count)
+{
+    if (count < 0 || buffer.length() <= count)
+        return;
+    MMutexLocker lock(m_heldLock);
+    m_held.append(buffer, count, buffer.length() - count);
+    m_heldCount.store(m_held.length());
+    buffer.setLen(count);
+}
+
+void MIO::dropHeldInput()
+{
+    MMutexLocker lock(m_heldLock);
+    m_held.clear();
+    m_heldCount.store(0);
 }
 
 void MIO::resetInput()
@@ -440,8 +479,7 @@ int MIO::beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method)
     if (timeout < 0) {
         if (method)
             traceF(method, L"*Cancelling read");
-        m_cancel.store(1);
-        m_portEvent.SetEvent();
+        wakePortRead();
         return 0;
     }
     if (m_reopenState.load() != ReopenOnline) {
@@ -451,6 +489,67 @@ int MIO::beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method)
         return -1;
     }
     return 1;
+}
+
+void MIO::wakePortRead()
+{
+    m_cancel.store(1);
+    m_portEvent.SetEvent();
+    if (m_wakeFd >= 0) {
+        uint64_t one = 1;
+        ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+        (void)n;
+    }
+}
+
+void MIO::endPortRead()
+{
+    clearPortWake();
+    m_portEvent.ResetEvent();
+}
+
+void MIO::clearPortWake()
+{
+    m_cancel.store(0);
+    if (m_wakeFd >= 0) {
+        uint64_t v;
+        ssize_t n = ::read(m_wakeFd, &v, sizeof v);
+        (void)n;
+    }
+}
+
+int MIO::waitReadable(int fd, int timeoutMs)
+{
+    const uint32_t start = static_cast<uint32_t>(mutil::MTimer::CurrentTime());
+    for (;;) {
+        if (m_cancel.load())
+            return 2;
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(mutil::MTimer::CurrentTime()) - start);
+            wait = timeoutMs - elapsed;
+            if (wait <= 0)
+                return 0;
+        }
+        struct pollfd pf[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int r = poll(pf, m_wakeFd >= 0 ? 2 : 1, wait);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1; // the read that follows reports the failure
+        }
+        if (r == 0)
+            return 0;
+        if (pf[0].revents != 0)
+            return 1;
+        // The wake descriptor: a cancel, or one left over from an earlier
+        // one that no read has taken yet.
+        if (m_cancel.load())
+            return 2;
+        uint64_t v;
+        ssize_t n = ::read(m_wakeFd, &v, sizeof v);
+        (void)n;
+    }
 }
 
 void MIO::countExpected(int expecting)
@@ -575,7 +674,7 @@ void MIO::traceF2(const wchar_t* method, const wchar_t* format, ...) const
 void MIO::traceDump(const wchar_t* method, const MByteBuffer& buffer, const wchar_t* format, ...) const
 {
     mutil::MTrace* t = m_tracer;
-    if (!t || !t->IsTracing(mutil::TLevel::FINER))
+    if (!t || !t->IsWriting())
         return;
     va_list args;
     va_start(args, format);

@@ -74,8 +74,9 @@ public:
     // Never fails.
     virtual void close();
     virtual void resetInput();
-    // Called from the owner's inputData on the message reader thread.
-    virtual void addInputMessage(const mutil::MByteBuffer* message);
+    // Called from the owner's inputData on the message reader thread. False
+    // when the message was dropped (begun before the last resetInput).
+    virtual bool addInputMessage(const mutil::MByteBuffer* message);
     virtual void startIOReader();
     virtual void stopIOReader();
     virtual void dataExpected(int expecting);
@@ -84,10 +85,12 @@ public:
     // 0 ok; 1 bad port, 2 in use / not available, 3 set-up failed.
     virtual int openPort() = 0;
     virtual int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) = 0;
-    // The port reader's read: appends, returns the count; -1 not online or
-    // failed; a negative time-out cancels a blocked read and returns 0.
+    // The port reader's read: waits up to timeout for input, appends all
+    // there is and returns the count; -1 not online or failed; a negative
+    // time-out cancels a blocked read and returns 0.
     virtual int readPort(mutil::MByteBuffer& buffer, int timeout) = 0;
-    // Counted read used while no reader thread runs.
+    // Counted read used while no reader thread runs: the reply ends with
+    // its count, or a moment after its last byte when shorter.
     virtual int readPort(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
     virtual int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
     virtual int closePort() = 0;
@@ -109,6 +112,11 @@ public:
 
     // Whether complete input messages are queued; takes no lock.
     bool isDataAvailable() const { return m_inputCount.load() > 0; }
+
+    // Bytes a counted read took beyond its reply. They are input like any
+    // other: the port reader hands them on before it reads the port again.
+    // Moves them to the end of buffer; returns how many.
+    int takeHeldInput(mutil::MByteBuffer& buffer);
 
     static bool isError(int result) { return result < 0; }
 
@@ -165,6 +173,23 @@ protected:
     // expectation wakes the port reader.
     void countExpected(int expecting);
 
+    // The cancel side of the port reads: a cancelling read raises the
+    // cancel flag and the port event and makes the wake descriptor readable,
+    // so a read waiting in poll() returns at once. endPortRead lowers all
+    // three when a read ends.
+    void wakePortRead();
+    void endPortRead();
+    // endPortRead without touching the port event.
+    void clearPortWake();
+    // Waits up to timeoutMs (negative: without limit) for fd to have input
+    // (or a hang-up or error to report) or for a cancel. 1 fd is ready, 0
+    // the time ran out, 2 a cancel came.
+    int waitReadable(int fd, int timeoutMs);
+    // A counted read's reply is its first count bytes; what came with it
+    // is held for the port reader.
+    void keepReply(mutil::MByteBuffer& buffer, int count);
+    void dropHeldInput();
+
     int m_ifaceFlags;
     int m_portHandle;
     std::wstring m_ioType;
@@ -189,4 +214,9 @@ protected:
     std::atomic<int> m_reopenState;
     mutil::MTimer m_reopenTimer;
     std::atomic<int> m_expected;
+    // Readable while a cancel is pending (see wakePortRead).
+    int m_wakeFd;
+    std::atomic<int> m_heldCount;
+    mutil::MMutex m_heldLock;
+    mutil::MByteBuffer m_held;
 };

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,8 +25,13 @@ using mutil::MTimer;
 
 namespace {
 
-const int kRecvArea = 1024;
+const int kRecvArea = 4096;
 const int kNotOnlinePauseMs = 100;
+// One read hands on at most this much, so that a printer that floods the
+// line still has its input passed on in steady chunks.
+const int kDrainLimit = 65536;
+// Gap after a reply's last byte that ends a counted read short of its count.
+const int kReplyGapMs = 100;
 
 int32_t elapsedSince(uint32_t start)
 {
@@ -126,6 +131,10 @@ void MIOEthernet::doConnect(int sock, sockaddr_in address, int timeoutMs)
         throw new mutil::MException("MIOEthernet.doConnect", "Connect: Failed connect call", __LINE__);
     int size = kSendBufferBytes;
     setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    // Commands are short and each waits for the last: none may sit in the
+    // stack waiting for the acknowledgement of the one before.
+    int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 int MIOEthernet::openPort()
@@ -228,6 +237,38 @@ int MIOEthernet::sendAll(const MByteBuffer& data)
 // ---------------------------------------------------------------------------
 // Reading
 
+int MIOEthernet::receive(MByteBuffer& buffer, int most, const wchar_t* method)
+{
+    MMutexLocker lock(m_portLock);
+    int sock = m_printSocket.load();
+    if (m_reopenState.load() != ReopenOnline || sock < 0) {
+        traceF(method, L"*Read cancelled because not online");
+        return -1;
+    }
+    unsigned char area[kRecvArea];
+    int got = 0;
+    while (got < most) {
+        int want = most - got < kRecvArea ? most - got : kRecvArea;
+        ssize_t n = recv(sock, area, static_cast<size_t>(want), MSG_DONTWAIT);
+        if (n > 0) {
+            buffer.append(area, 0, static_cast<int>(n));
+            got += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The printer hung up: drop the connection now, so the next write
+        // reconnects instead of sending into a dead socket.
+        traceN(method, L"*Connection closed by the printer");
+        closePort();
+        m_reopenState.store(ReopenClosedForReopen);
+        return got > 0 ? got : -1;
+    }
+    return got;
+}
+
 int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIOEthernet.readPort";
@@ -235,59 +276,69 @@ int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
     if (start <= 0)
         return start;
     traceF2(method, L"+Timeout %d", timeout);
-    MTimer pass;
-    uint32_t callStart = static_cast<uint32_t>(pass.Start());
-    unsigned char area[kRecvArea];
+    const uint32_t callStart = static_cast<uint32_t>(MTimer::CurrentTime());
     for (;;) {
-        int interval = m_expected.load() > 0 ? 50 : 100;
-        if (static_cast<int32_t>(pass.ElapsedTime()) >= interval) {
-            MMutexLocker lock(m_portLock);
-            int sock = m_printSocket.load();
-            if (m_reopenState.load() != ReopenOnline || sock < 0) {
-                traceF(method, L"*Read cancelled because not online");
-                break;
-            }
-            pass.Start();
-            int one = 1;
-            ioctl(sock, FIONBIO, &one);
-            ssize_t n = recv(sock, area, sizeof area, 0);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                // The printer hung up: drop the connection now, so the next
-                // write reconnects instead of sending into a dead socket.
-                traceN(method, L"*Connection closed by the printer");
-                closePort();
-                m_reopenState.store(ReopenClosedForReopen);
-                break;
-            }
-            if (n > 0) {
-                buffer.append(area, 0, static_cast<int>(n));
-                if (m_expected.load() == 0)
-                    break;
-            } else {
-                if (buffer.length() > 0)
-                    break;
-                if (elapsedSince(callStart) >= timeout)
-                    break;
-            }
+        const int sock = m_printSocket.load();
+        if (m_reopenState.load() != ReopenOnline || sock < 0) {
+            traceF(method, L"*Read cancelled because not online");
+            break;
         }
-        int wait = interval - static_cast<int32_t>(pass.ElapsedTime());
-        if (wait > 0)
-            m_portEvent.Wait(static_cast<unsigned long>(wait));
-        if (m_cancel.load()) {
+        const int left = timeout - elapsedSince(callStart);
+        if (left <= 0)
+            break;
+        const int w = waitReadable(sock, left);
+        if (w == 2) {
             traceF(method, L"*Read cancelled by request");
             break;
         }
-        m_portEvent.ResetEvent();
+        if (w == 0)
+            break;
+        // Everything there is goes on at once; the device assembles it.
+        if (receive(buffer, kDrainLimit, method) != 0)
+            break;
     }
-    m_cancel.store(0);
-    m_portEvent.ResetEvent();
+    endPortRead();
     traceDump(method, buffer, L"-Returning ");
     return buffer.length();
 }
 
-int MIOEthernet::readPort(MByteBuffer& buffer, int, int timeout)
+int MIOEthernet::readPort(MByteBuffer& buffer, int count, int timeout)
 {
-    return readPort(buffer, timeout);
+    // Used before the reader threads run: the reply ends with its count, or
+    // a moment after its last byte when it is shorter.
+    const wchar_t* method = L"MIOEthernet.readPort";
+    int start = beginPortRead(timeout, kNotOnlinePauseMs, method);
+    if (start <= 0)
+        return start;
+    const int want = count > 0 ? count : 1;
+    const uint32_t callStart = static_cast<uint32_t>(MTimer::CurrentTime());
+    uint32_t lastByte = callStart;
+    while (buffer.length() < want) {
+        const int sock = m_printSocket.load();
+        if (m_reopenState.load() != ReopenOnline || sock < 0)
+            break;
+        int left = timeout - elapsedSince(callStart);
+        if (buffer.notEmpty()) {
+            int gap = kReplyGapMs - elapsedSince(lastByte);
+            if (gap < left)
+                left = gap;
+        }
+        if (left <= 0)
+            break;
+        const int w = waitReadable(sock, left);
+        if (w == 2)
+            break;
+        if (w == 0)
+            continue; // the limits are checked at the top
+        int n = receive(buffer, want - buffer.length(), method);
+        if (n < 0)
+            break;
+        if (n > 0)
+            lastByte = static_cast<uint32_t>(MTimer::CurrentTime());
+    }
+    endPortRead();
+    traceDump(method, buffer, L"-Returning ");
+    return buffer.length();
 }
 
 int MIOEthernet::readPortTally(MByteBuffer& buffer, int count, int timeout)

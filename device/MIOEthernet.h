@@ -7,8 +7,9 @@
 #include "MIO.h"
 
 // Network transport: one TCP connection to the printer's raw printing port
-// 9100. Closes the connection itself after a failed send or when the printer
-// hangs up, and reconnects on a later write (auto-reopen, 5000 ms).
+// 9100, without send delay. Reads wait in poll() on the socket. Closes the
+// connection itself after a failed send or when the printer hangs up, and
+// reconnects on a later write (auto-reopen, 5000 ms).
 class MIOEthernet : public MIO {
 public:
     static constexpr int kPrinterPort = 9100;
@@ -43,6 +44,10 @@ public:
 private:
     // Sends everything; on failure drops the connection for a later reopen.
     int sendAll(const mutil::MByteBuffer& data);
+    // Takes up to most bytes that are there now, under the port lock; the
+    // count, or -1 when the connection is gone (dropped for a reopen when
+    // the printer hung up).
+    int receive(mutil::MByteBuffer& buffer, int most, const wchar_t* method);
 
     std::wstring m_addressText;
     unsigned char m_address[4];

@@ -316,7 +316,9 @@ int MIOParallel::readPort(MByteBuffer& buffer, int timeout)
             }
             break;
         }
-        buffer.append(area, 0, kStatusBytes);
+        // Everything the printer said goes on, in order: stale replies and
+        // a status message may come in one read.
+        buffer.append(area, 0, static_cast<int>(n));
         int expected = m_expected.load();
         traceF2(method, L"####%d", expected);
         if (expected == 0)
@@ -330,14 +332,13 @@ int MIOParallel::readPort(MByteBuffer& buffer, int timeout)
         }
         m_portEvent.ResetEvent();
     }
-    m_cancel.store(0);
-    m_portEvent.ResetEvent();
+    endPortRead();
     traceF2(method, L"*After ResetEvent");
     traceDump(method, buffer, L"-Returning ");
     return buffer.length();
 }
 
-int MIOParallel::readPort(MByteBuffer& buffer, int, int timeout)
+int MIOParallel::readPort(MByteBuffer& buffer, int count, int timeout)
 {
     // One attempt: the settings check at open must not wait on a printer
     // without a reverse channel.
@@ -356,10 +357,12 @@ int MIOParallel::readPort(MByteBuffer& buffer, int, int timeout)
         if (!cycle(method))
             return -1;
     }
-    if (n > 0)
-        buffer.append(area, 0, kStatusBytes);
-    m_cancel.store(0);
-    m_portEvent.ResetEvent();
+    if (n > 0) {
+        buffer.append(area, 0, static_cast<int>(n));
+        // Whatever came with the reply is input for the port reader.
+        keepReply(buffer, count);
+    }
+    endPortRead();
     traceDump(method, buffer, L"-Returning ");
     return buffer.length();
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,11 +27,15 @@ namespace {
 
 const int kMaxPort = 40;
 const int kBlockSize = 4096;
-const int kReadArea = 1024;
+const int kReadArea = 4096;
+// One read hands on at most this much (see the Ethernet transport).
+const int kDrainLimit = 65536;
 // Gap after the first reply byte that ends a counted read.
 const int kReplyGapMs = 100;
 // Pause after a failed read or write call, so a broken line never spins.
 const int kFailPauseMs = 10;
+// Pause of the port reader after a read that failed.
+const int kFailedLinePauseMs = 100;
 const unsigned long kNoLimit = static_cast<unsigned long>(-1);
 
 const int name_arr[18] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 300,
@@ -161,8 +164,7 @@ MIORS232::MIORS232()
       m_stopBits(0),
       m_charTime(0),
       m_fd(-1),
-      m_stopBitsConfigured(1),
-      m_cancelFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+      m_stopBitsConfigured(1)
 {
     m_portOpen = 0;
 }
@@ -171,8 +173,6 @@ MIORS232::~MIORS232()
 {
     close();
     closePort();
-    if (m_cancelFd >= 0)
-        ::close(m_cancelFd);
 }
 
 void MIORS232::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>*)
@@ -245,7 +245,7 @@ int MIORS232::openPort()
     }
     m_fd = fd;
     m_portOpen = 1;
-    clearCancel();
+    clearPortWake();
     traceN(method, L"-Succeeded");
     return 0;
 }
@@ -268,32 +268,6 @@ int MIORS232::closePort()
 
 // ---------------------------------------------------------------------------
 // Cancelling reads
-
-void MIORS232::cancel()
-{
-    m_cancel.store(1);
-    m_portEvent.SetEvent();
-    if (m_cancelFd >= 0) {
-        uint64_t one = 1;
-        ssize_t n = ::write(m_cancelFd, &one, sizeof one);
-        (void)n;
-    }
-}
-
-void MIORS232::clearCancel()
-{
-    m_cancel.store(0);
-    drainWake();
-}
-
-void MIORS232::drainWake()
-{
-    if (m_cancelFd >= 0) {
-        uint64_t v;
-        ssize_t n = ::read(m_cancelFd, &v, sizeof v);
-        (void)n;
-    }
-}
 
 bool MIORS232::cancelled()
 {
@@ -407,7 +381,7 @@ int MIORS232::beginRead(MByteBuffer& buffer, int timeout)
     }
     if (timeout < 0) {
         traceN(method, L"*Cancelling read");
-        cancel();
+        wakePortRead();
         return 0;
     }
     traceF2(method, L"+Timeout %d", timeout);
@@ -426,43 +400,44 @@ int MIORS232::readPort(MByteBuffer& buffer, int timeout)
     // Nothing is read before the port's first write (or a cancel).
     m_portEvent.Wait(kNoLimit);
 
+    // Waits for the first byte, then hands on everything there is: the
+    // device assembles messages, so no gap is waited for here.
     int result = 0;
-    uint32_t byteClock = static_cast<uint32_t>(MTimer::CurrentTime());
+    const uint32_t start = static_cast<uint32_t>(MTimer::CurrentTime());
     unsigned char area[kReadArea];
-    for (;;) {
+    while (buffer.length() < kDrainLimit) {
         if (cancelled()) {
             MMutexLocker lock(m_portLock);
             traceF(method, L"*Read cancelled %ls", L"by reqeust");
             break;
         }
-        int rest = remainingMs(byteClock, timeout);
-        struct pollfd pf[2] = {{m_fd, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
-        int pr = poll(pf, m_cancelFd >= 0 ? 2 : 1, rest);
-        if (pr < 0 && errno == EINTR)
-            continue;
-        if (pr == 0)
-            break; // no byte within the time-out
-        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN)) {
-            if (!cancelled())
-                drainWake(); // left over from an earlier cancel
-            continue;          // the cancel flag is tested at the top
+        if (buffer.isEmpty()) {
+            int w = waitReadable(m_fd, remainingMs(start, timeout));
+            if (w == 0)
+                break; // no byte within the time-out
+            if (w == 2)
+                continue; // the cancel is handled at the top
         }
-        if (pf[0].revents == 0)
-            continue;
         ssize_t n = ::read(m_fd, area, sizeof area);
         if (n > 0) {
             buffer.append(area, 0, static_cast<int>(n));
-            byteClock = static_cast<uint32_t>(MTimer::CurrentTime());
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (buffer.notEmpty())
+                break; // drained
+            continue;
+        }
+        if (buffer.notEmpty())
+            break; // the failure shows on the next read
         // The line failed (or hung up): pause so the reader does not spin.
-        poll(pf + 1, m_cancelFd >= 0 ? 1 : 0, timeout);
+        waitReadable(-1, timeout < kFailedLinePauseMs ? timeout : kFailedLinePauseMs);
         result = -1;
         break;
     }
-    clearCancel();
+    clearPortWake();
     if (result < 0)
         return -1;
     traceDump(method, buffer, L"-Returning ");
@@ -493,21 +468,11 @@ int MIORS232::readPort(MByteBuffer& buffer, int count, int timeout)
         }
         if (rest <= 0)
             break;
-        struct pollfd pf[2] = {{m_fd, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
-        int pr = poll(pf, m_cancelFd >= 0 ? 2 : 1, rest);
-        if (pr < 0 && errno == EINTR)
-            continue;
-        if (pr == 0)
+        int w = waitReadable(m_fd, rest);
+        if (w == 2)
+            break;
+        if (w == 0)
             continue; // the limits are checked at the top
-        if (m_cancelFd >= 0 && (pf[1].revents & POLLIN)) {
-            if (cancelled())
-                break;
-            drainWake();
-        }
-        if (pf[0].revents == 0) {
-            poll(nullptr, 0, kFailPauseMs);
-            continue;
-        }
         ssize_t n = ::read(m_fd, area, static_cast<size_t>(size - buffer.length()));
         if (n > 0) {
             buffer.append(area, 0, static_cast<int>(n));

@@ -41,9 +41,6 @@ private:
     // 1 the read goes ahead with buffer emptied.
     int beginRead(mutil::MByteBuffer& buffer, int timeout);
     bool cancelled();
-    void cancel();
-    void clearCancel();
-    void drainWake();
 
     int m_baudRate;
     int m_dataBits;
@@ -52,8 +49,6 @@ private:
     int m_charTime;
     int m_fd;
     int m_stopBitsConfigured;
-    // Wakes a port wait when a read is cancelled.
-    int m_cancelFd;
 };
 
 // Opens and configures "/dev/ttyS<port-1>"; the descriptor or -1.

@@ -24,6 +24,10 @@ const unsigned long kStopWait = 5000;
 // What the first chunk after start reports as its gap: longer than any
 // message time-out, whatever the clock reads.
 const long kFirstGap = INT_MAX;
+// Longest wait of one port read. The transports wait on their descriptor
+// and return as soon as input comes or a stop cancels the read, so the
+// bound only decides how often an idle port reader wakes.
+const int kPortWaitMs = 5000;
 
 bool isParallel(const std::wstring& ioType)
 {
@@ -125,7 +129,10 @@ unsigned long MIOReader::PortReaderThread(void*)
         work.setLen(0);
         int r = -1;
         try {
-            r = m_io->readPort(work, m_msgTimeout);
+            // What a counted read at open took beyond its reply comes first.
+            r = m_io->takeHeldInput(work);
+            if (r == 0)
+                r = m_io->readPort(work, m_parallel ? m_msgTimeout : kPortWaitMs);
         } catch (mutil::MException* e) {
             delete e;
             r = -1;
@@ -188,6 +195,8 @@ unsigned long MIOReader::ReaderThread(void*)
         m_tracer->TraceF(method, L"*Input reader thread starting.");
     MTimer lastInput;
     bool firstChunk = true;
+    // When the next call without input is due while a message is in progress.
+    unsigned long nextGapCall = MTimer::CurrentTime();
     for (;;) {
         if (!m_readerThread.WaitResume())
             break;
@@ -195,7 +204,18 @@ unsigned long MIOReader::ReaderThread(void*)
         if (m_tracer)
             m_tracer->TraceF2(method, L"Wait for event to be set %d time EmptyFlag %d", m_msgTimeout,
                               empty ? 1 : 0);
-        m_readerThread.WaitEvent(empty ? kNoLimit : static_cast<unsigned long>(m_msgTimeout));
+        // A message in progress ends once the gap since the last input is
+        // longer than the message time-out: wake just then, not a whole
+        // time-out after this wait began; after a call without input that
+        // kept the message, one time-out later again.
+        unsigned long wait = kNoLimit;
+        if (!empty) {
+            int32_t left = static_cast<int32_t>(static_cast<uint32_t>(nextGapCall) -
+                                                static_cast<uint32_t>(MTimer::CurrentTime()));
+            wait = left > 0 ? static_cast<unsigned long>(left) : 0;
+        }
+        if (wait != 0)
+            m_readerThread.WaitEvent(wait);
         bool more = true;
         while (more) {
             if (m_readerThread.IsStopping()) {
@@ -231,7 +251,7 @@ unsigned long MIOReader::ReaderThread(void*)
             }
             int r = 0;
             if (haveChunk) {
-                if (m_tracer) {
+                if (m_tracer && m_tracer->IsWriting()) {
                     MByteBuffer shown(chunk);
                     m_tracer->TraceAndDump2(method, mutil::TLevel::FINER, shown,
                                             shown.dumpLen(m_tracer, mutil::TLevel::FINEST, 32),
@@ -240,11 +260,17 @@ unsigned long MIOReader::ReaderThread(void*)
                 r = deliver(&chunk, elapsed);
                 lastInput.Start(now);
                 firstChunk = false;
+                nextGapCall = now + static_cast<unsigned long>(m_msgTimeout) + 1;
                 chunk.clear();
             } else if (msgInProg.notEmpty()) {
-                if (m_tracer)
-                    m_tracer->TraceF2(method, L"*No Input: %ld ms since last input.", elapsed);
-                r = deliver(nullptr, elapsed);
+                // Only once the gap is due: a wake-up for a chunk already
+                // taken brings nothing the owner could act on.
+                if (static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(nextGapCall)) >= 0) {
+                    if (m_tracer)
+                        m_tracer->TraceF2(method, L"*No Input: %ld ms since last input.", elapsed);
+                    r = deliver(nullptr, elapsed);
+                    nextGapCall = now + static_cast<unsigned long>(m_msgTimeout);
+                }
             } else {
                 if (m_tracer) {
                     m_tracer->TraceF2(method, L" Mabbe read fail");

@@ -75,6 +75,7 @@ int MIOUsb::openPort()
     MMutexLocker lock(m_portLock);
     traceN(method, L"+Opening port");
     usb_dev_handle* old = m_handle.exchange(nullptr);
+    waitHandleUnused();
     if (old)
         m_usb.closeDevice_Linux(old);
     usb_dev_handle* handle = nullptr;
@@ -103,6 +104,7 @@ int MIOUsb::closePort()
     int state = m_reopenState.load();
     if (state == ReopenReopening || state == ReopenOnline) {
         usb_dev_handle* h = m_handle.exchange(nullptr);
+        waitHandleUnused();
         if (h)
             m_usb.closeDevice_Linux(h);
     }
@@ -161,6 +163,31 @@ int MIOUsb::writePort(int handshake, const MByteBuffer& data, int timeout)
 // ---------------------------------------------------------------------------
 // Reading
 
+usb_dev_handle* MIOUsb::useHandle()
+{
+    MMutexLocker lock(m_portLock);
+    usb_dev_handle* h = m_handle.load();
+    if (m_reopenState.load() != ReopenOnline || !h)
+        return nullptr;
+    std::lock_guard<std::mutex> g(m_useMutex);
+    ++m_handleUsers;
+    return h;
+}
+
+void MIOUsb::doneHandle()
+{
+    std::lock_guard<std::mutex> g(m_useMutex);
+    if (--m_handleUsers == 0)
+        m_useDone.notify_all();
+}
+
+void MIOUsb::waitHandleUnused()
+{
+    // Bounded by the reads' own time-out.
+    std::unique_lock<std::mutex> g(m_useMutex);
+    m_useDone.wait(g, [this] { return m_handleUsers == 0; });
+}
+
 int MIOUsb::readPort(MByteBuffer& buffer, int timeout)
 {
     const wchar_t* method = L"MIOUsb.readPort";
@@ -169,63 +196,58 @@ int MIOUsb::readPort(MByteBuffer& buffer, int timeout)
     if (start <= 0)
         return start;
     unsigned char area[kReadArea];
-    MTimer local;
-    local.Start();
-    for (;;) {
-        const bool conditionOK = m_lastCond.load()->Equals(DevCond::OK);
-        int statusLeft;
+    char* const raw = reinterpret_cast<char*>(area);
+    while (!m_cancel.load()) {
+        bool statusDue;
         {
             MMutexLocker lock(m_portLock);
             if (m_reopenState.load() != ReopenOnline)
                 break;
-            if (static_cast<int32_t>(m_statusTimer.ElapsedTime()) >= kStatusPollMs) {
-                int r = 0;
-                if (m_usb.getSpecStatus_Linux(m_handle.load(), reinterpret_cast<char*>(area), sizeof area, &r) &&
-                    r > 0 && !sameBytes(m_lastStatus, area, r)) {
-                    buffer.append(area, 0, r);
-                    m_lastStatus.setLen(0);
-                    m_lastStatus.append(area, 0, r);
-                }
-                m_statusTimer.Start();
-                if (buffer.notEmpty())
-                    break;
-            }
-            statusLeft = kStatusPollMs - static_cast<int32_t>(m_statusTimer.ElapsedTime());
+            statusDue = static_cast<int32_t>(m_statusTimer.ElapsedTime()) >= kStatusPollMs;
         }
-        int interval = m_expected.load() > 0 ? kExpectingPollMs : kDataPollMs;
-        if (static_cast<int32_t>(local.ElapsedTime()) >= interval) {
-            int n;
-            {
-                MMutexLocker lock(m_portLock);
-                if (m_reopenState.load() != ReopenOnline)
-                    break;
-                local.Start();
-                n = m_usb.uRead_Linux(m_handle.load(), 1, reinterpret_cast<char*>(area), sizeof area);
-            }
-            if (n > 0) {
-                buffer.append(area, 0, n);
-                if (m_expected.load() == 0)
-                    break;
-            } else if (buffer.notEmpty()) {
+        if (statusDue) {
+            usb_dev_handle* h = useHandle();
+            if (!h)
                 break;
+            int r = 0;
+            const bool ok = m_usb.getSpecStatus_Linux(h, raw, sizeof area, &r);
+            doneHandle();
+            MMutexLocker lock(m_portLock);
+            if (m_reopenState.load() != ReopenOnline)
+                break;
+            // Only a status that changed is input.
+            if (ok && r > 0 && !sameBytes(m_lastStatus, area, r)) {
+                buffer.append(area, 0, r);
+                m_lastStatus.setLen(0);
+                m_lastStatus.append(area, 0, r);
             }
+            m_statusTimer.Start();
+            if (buffer.notEmpty())
+                break;
         }
-        int wait = interval - static_cast<int32_t>(local.ElapsedTime());
-        if (conditionOK && statusLeft < wait)
-            wait = statusLeft;
-        if (wait > 0 && !m_cancel.load())
-            m_portEvent.Wait(static_cast<unsigned long>(wait));
-        if (m_cancel.load())
+        // The data read itself is the wait: it returns as soon as the
+        // printer sends, else after the library's read time-out. A full
+        // read may have more behind it.
+        usb_dev_handle* h = useHandle();
+        if (!h)
             break;
-        m_portEvent.ResetEvent();
+        int n = m_usb.uRead_Linux(h, 1, raw, sizeof area);
+        while (n > 0) {
+            buffer.append(area, 0, n);
+            if (n < static_cast<int>(sizeof area) || buffer.length() >= kDrainLimit)
+                break;
+            n = m_usb.uRead_Linux(h, 1, raw, sizeof area);
+        }
+        doneHandle();
+        if (buffer.notEmpty())
+            break;
     }
-    m_cancel.store(0);
-    m_portEvent.ResetEvent();
+    endPortRead();
     traceDump(method, buffer, L"-Returning ");
     return buffer.length();
 }
 
-int MIOUsb::readPort(MByteBuffer& buffer, int, int)
+int MIOUsb::readPort(MByteBuffer& buffer, int count, int)
 {
     MMutexLocker lock(m_portLock);
     usb_dev_handle* h = m_handle.load();
@@ -233,25 +255,40 @@ int MIOUsb::readPort(MByteBuffer& buffer, int, int)
         return -1;
     unsigned char area[kReadArea];
     int n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area);
-    if (n > 0)
+    if (n <= 0)
+        return n;
+    // A reply in several transfers is one reply: read on while it is short
+    // and the printer keeps sending.
+    while (n > 0) {
         buffer.append(area, 0, n);
-    return n;
+        if (buffer.length() >= count)
+            break;
+        n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area);
+    }
+    // Whatever came with the reply is input for the port reader.
+    keepReply(buffer, count);
+    return buffer.length();
 }
 
-int MIOUsb::readPortTally(MByteBuffer& buffer, int, int timeout)
+int MIOUsb::readPortTally(MByteBuffer& buffer, int count, int timeout)
 {
     MMutexLocker lock(m_portLock);
     usb_dev_handle* h = m_handle.load();
     if (!h)
         return -1;
-    // One read bounded by what the caller waits, for this transfer only.
+    // The first read is bounded by what the caller waits, for this transfer
+    // only; a report in several transfers is gathered until it stops.
     int bound = timeout > 0 ? timeout : kTallyReadTimeoutMs;
     unsigned char area[kReadArea];
     int n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area, bound);
-    if (n <= 0)
-        return 0;
-    buffer.append(area, 0, n);
-    return n;
+    while (n > 0) {
+        buffer.append(area, 0, n);
+        if (count > 0 && buffer.length() >= count)
+            break;
+        n = m_usb.uRead_Linux(h, 1, reinterpret_cast<char*>(area), sizeof area, kReportGapMs);
+    }
+    keepReply(buffer, count);
+    return buffer.length();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "MConfigData.h"
@@ -9,18 +11,22 @@
 #include "MTimer.h"
 
 // USB transport: the printer found by vendor id and release number, bulk
-// data out, bulk data in and a status endpoint polled every 200 ms. Drops
-// the device after a short bulk write and reopens it on a later write
+// data out, bulk data in and a status endpoint polled every 200 ms. The
+// library gives no descriptor to wait on: the data read itself waits, up
+// to the library's read time-out, and returns as soon as the printer sends.
+// Drops the device after a short bulk write and reopens it on a later write
 // (auto-reopen, 5000 ms).
 class MIOUsb : public MIO {
 public:
     static constexpr int kReopenWaitMs = 5000;
     static constexpr int kNotOnlinePauseMs = 300;
     static constexpr int kStatusPollMs = 200;
-    static constexpr int kDataPollMs = 300;
-    static constexpr int kExpectingPollMs = 50;
     static constexpr int kBlockSize = 1024;
     static constexpr int kReadArea = 1024;
+    // One port read hands on at most this much.
+    static constexpr int kDrainLimit = 65536;
+    // Gap after the last byte of a usage-counter report that ends its read.
+    static constexpr int kReportGapMs = 100;
     // Bound of the usage-counter read, the wait its caller allows.
     static constexpr int kTallyReadTimeoutMs = 10000;
 
@@ -50,6 +56,13 @@ public:
 
 private:
     int writeBlocks(const mutil::MByteBuffer& data);
+    // The port reader's bulk reads run without the port lock, so that a
+    // write never waits for a read's time-out. useHandle takes the handle
+    // for one such read (null when not online), doneHandle gives it back;
+    // closePort waits for reads in flight before it closes the device.
+    usb_dev_handle* useHandle();
+    void doneHandle();
+    void waitHandleUnused();
 
     MIOUsb_linux m_usb;
     std::atomic<usb_dev_handle*> m_handle;
@@ -60,4 +73,7 @@ private:
     mutil::MTimer m_statusTimer;
     mutil::MByteBuffer m_lastStatus;
     mutil::MConfigData m_config;
+    std::mutex m_useMutex;
+    std::condition_variable m_useDone;
+    int m_handleUsers = 0;
 };

@@ -205,6 +205,14 @@ void MByteBuffer::setLenAndTrim(int n)
     m_len = n;
 }
 
+void MByteBuffer::reserve(int n)
+{
+    if (n < 0)
+        fail("MByteBuffer.reserve");
+    if (n > m_cap)
+        resizeExactly(n, true);
+}
+
 void MByteBuffer::setAllocLen(int n)
 {
     if (n < 0)

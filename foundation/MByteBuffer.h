@@ -48,6 +48,9 @@ public:
     // used length n.
     void setAllocLen(int n);
     void setAllocLen(int n, unsigned char fill);
+    // Capacity at least n, bytes and length unchanged: for a buffer about to
+    // be filled, so that it does not grow step by step.
+    void reserve(int n);
 
     // Writing; pos and counts in bytes.
     void set(int pos, unsigned char value, int count);

@@ -127,6 +127,7 @@ int MTrace::LoadDll(std::string path)
     m_init = init;
     m_debug = debug;
     m_destroy = destroy;
+    updateRunning();
     return result;
 }
 
@@ -167,6 +168,7 @@ int MTrace::openPath(const std::wstring& path)
     m_module = nullptr;
     if (m_library && m_init && fits)
         m_init(&m_settings, &m_module);
+    updateRunning();
     return 1;
 }
 
@@ -175,6 +177,12 @@ void MTrace::stopModuleLocked()
     if (m_library && m_destroy && m_module)
         m_destroy(&m_module);
     m_module = nullptr;
+    updateRunning();
+}
+
+void MTrace::updateRunning()
+{
+    m_running.store(m_library && m_debug && m_module, std::memory_order_release);
 }
 
 int MTrace::Close()
@@ -193,6 +201,7 @@ void MTrace::closeLocked()
         m_library = nullptr;
     }
     m_module = nullptr;
+    updateRunning();
 }
 
 void MTrace::AddUser()
@@ -251,6 +260,11 @@ void MTrace::SetMaxDays(int n)
 bool MTrace::IsTracing(const TLevel*) const
 {
     return m_levelValue.load(std::memory_order_acquire) != kOffValue;
+}
+
+bool MTrace::IsWriting() const
+{
+    return IsTracing(nullptr) && m_running.load(std::memory_order_acquire);
 }
 
 MTraceSettings MTrace::Settings() const
@@ -332,7 +346,7 @@ bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception*
 {
     try {
         const bool withDump = buffer && length > 0;
-        if ((!format && !e && !withDump) || !IsTracing(nullptr))
+        if ((!format && !e && !withDump) || !IsWriting())
             return false;
         // The buffer is the caller's data: a trace only reads it.
         std::string dump;
@@ -349,7 +363,7 @@ bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception
 {
     try {
         const bool withDump = buffer.length() > 0 && length > 0;
-        if ((!format && !e && !withDump) || !IsTracing(nullptr))
+        if ((!format && !e && !withDump) || !IsWriting())
             return false;
         std::string dump;
         if (withDump)

@@ -62,6 +62,11 @@ public:
     void SetMaxDays(int n);
     // Whether the tracer is on; the argument is not consulted.
     bool IsTracing(const TLevel* level) const;
+    // Whether a record traced now would be written: the tracer is on and a
+    // module is running. Callers that build costly arguments (hex dumps)
+    // ask this first; the record writers ask it themselves, so a record
+    // nobody will see is never composed.
+    bool IsWriting() const;
 
     int Kind() const { return m_kind; }
     const std::wstring& Folder() const { return m_folder; }
@@ -82,7 +87,8 @@ public:
     void TraceAndDump2(const wchar_t* method, const TLevel* level, MByteBuffer& buffer, int length,
                        const wchar_t* format, ...);
 
-    // The composers behind the writers; true when a record was composed.
+    // The composers behind the writers; true when a record was composed
+    // (which it is only when it will be written).
     bool zTrace(const wchar_t* method, const TLevel* level, const wchar_t* format, va_list* args);
     bool zTraceAndDump(const wchar_t* method, const TLevel* level, std::exception* e, MByteBuffer* buffer,
                        int length, const wchar_t* format, va_list* args);
@@ -116,6 +122,10 @@ private:
     DebugFn m_debug = nullptr;
     DestroyFn m_destroy = nullptr;
     int m_users = 0;
+    // Mirrors whether a module is running, for IsWriting; changed with the
+    // fields above.
+    std::atomic<bool> m_running{false};
+    void updateRunning();
     // Shared by record output, exclusive for every change of the fields
     // above, so a record never meets a module that is being stopped.
     // Writers go first, so a busy tracer cannot hold off a close.

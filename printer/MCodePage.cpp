@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,17 +48,58 @@ const Cp858Reverse& cp858Reverse()
     return table;
 }
 
+// The converters of one thread, kept for its life: opening a converter
+// costs far more than a conversion, and a converter in use belongs to one
+// thread, so no conversion waits for another.
+class ThreadConverters {
+public:
+    ~ThreadConverters()
+    {
+        for (Entry& e : m_entries)
+            if (e.cd != kNone)
+                iconv_close(e.cd);
+    }
+
+    // The converter, or kNone when the library has none for the pair.
+    iconv_t get(const char* to, const char* from)
+    {
+        for (Entry& e : m_entries)
+            if (e.to == to && e.from == from)
+                return e.cd;
+        if (m_entries.size() >= kKept) {
+            if (m_entries.front().cd != kNone)
+                iconv_close(m_entries.front().cd);
+            m_entries.erase(m_entries.begin());
+        }
+        m_entries.push_back(Entry{to, from, iconv_open(to, from)});
+        return m_entries.back().cd;
+    }
+
+    static const iconv_t kNone;
+
+private:
+    struct Entry {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    static const size_t kKept = 8;
+    std::vector<Entry> m_entries;
+};
+
+const iconv_t ThreadConverters::kNone = reinterpret_cast<iconv_t>(-1);
+
+thread_local ThreadConverters t_converters;
+
 // One iconv pass over the whole input; the bytes written or -1.
 int convertOnce(const char* to, const char* from, const char* input, size_t inputBytes, char* output,
                 size_t outputBytes)
 {
-    // Opening and closing a converter loads and unloads the library's
-    // converter modules; one conversion at a time keeps that serial.
-    static std::mutex lock;
-    std::lock_guard<std::mutex> hold(lock);
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    iconv_t cd = t_converters.get(to, from);
+    if (cd == ThreadConverters::kNone)
         return -1;
+    // Whatever an earlier, failed pass left half done is forgotten.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(input);
     size_t inLeft = inputBytes;
     char* out = output;
@@ -67,9 +109,6 @@ int convertOnce(const char* to, const char* from, const char* input, size_t inpu
         // Stateful targets may owe a closing shift sequence.
         r = iconv(cd, nullptr, nullptr, &out, &outLeft);
     }
-    const int saved = errno;
-    iconv_close(cd);
-    errno = saved;
     if (r == static_cast<size_t>(-1) || inLeft != 0)
         return -1;
     return static_cast<int>(outputBytes - outLeft);

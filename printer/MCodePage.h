@@ -5,8 +5,8 @@
 // Conversion of print text into a printer code page. Code page 858 goes
 // through a built-in table; every other code page through the C library's
 // iconv in two steps (32-bit characters to 16-bit units, then 16-bit units
-// to "CP<n>"). Each step opens and closes its own converter; the steps
-// of different threads run one at a time.
+// to "CP<n>"). Each thread keeps its own converters, so conversions on
+// different threads never wait for each other.
 class MCodePage {
 public:
     // The code page 858 byte of one character; 0 when the page lacks it.

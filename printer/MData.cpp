@@ -144,11 +144,13 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
 
     s.length = data.length();
     s.output = new MByteBuffer();
+    // Text laid out in columns grows by its padding; room for that at once.
+    s.output->reserve(s.length < 0x3FFFFFFF - 256 ? s.length + s.length / 2 + 256 : s.length);
     record.data.clear();
     record.bitmaps.clear();
-    leftColumn.clear();
-    centerColumn.clear();
-    rightColumn.clear();
+    leftColumn.setLen(0);
+    centerColumn.setLen(0);
+    rightColumn.setLen(0);
     leftCells = centerCells = rightCells = lineCells = 0;
     s.column = LEFT;
     model = printer->model;
@@ -179,8 +181,10 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
         } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
             if (!parseSequence(s))
                 printable(s);
-        } else {
+        } else if (s.doubleByte || c == ESC) {
             printable(s);
+        } else {
+            printableRun(s);
         }
     }
 
@@ -341,6 +345,35 @@ void MData::printable(ParseState& s)
     s.index += bytes - 1;
 }
 
+void MData::printableRun(ParseState& s)
+{
+    // The run: printable bytes up to the next line end or escape.
+    const unsigned char* b = s.data->getConstBuffer();
+    int end = s.index;
+    while (end < s.length && b[end] != CR && b[end] != LF && b[end] != ESC)
+        ++end;
+    const long long cells = s.widthScale;
+    const long long lineChars = printer->RecLineChars;
+    int at = s.index;
+    // Byte by byte this would check the line, the mode and append for each
+    // byte; the bytes that fit on the line go in at once instead.
+    while (at < end) {
+        if (lineCells + cells > lineChars)
+            wrapLine(s);
+        if (s.mode != printer->currentPrintMode)
+            emitMode(s);
+        long long room = lineChars - (lineCells + cells);
+        long long extra = room > 0 ? room / cells : 0;
+        int take = static_cast<int>(extra + 1 < end - at ? extra + 1 : end - at);
+        columnBuffer(s.column).append(s.data->getConstBuffer(), at, take);
+        columnCells(s.column) += static_cast<int>(cells * take);
+        lineCells += static_cast<int>(cells * take);
+        at += take;
+    }
+    s.linePending = 1;
+    s.index = end - 1;
+}
+
 void MData::wrapLine(ParseState& s)
 {
     if (rightCells != 0 && leftCells + centerCells != 0) {
@@ -394,9 +427,10 @@ void MData::parseDataEndLine(MByteBuffer& output, int terminator)
         output.append(*getBasePrintMode());
         printer->currentPrintMode = printer->basePrintMode;
     }
-    leftColumn.clear();
-    centerColumn.clear();
-    rightColumn.clear();
+    // The columns keep their storage for the next line.
+    leftColumn.setLen(0);
+    centerColumn.setLen(0);
+    rightColumn.setLen(0);
     leftCells = centerCells = rightCells = lineCells = 0;
 }
 

@@ -102,6 +102,8 @@ private:
     // False when the ESC is to be printed as a byte.
     bool parseSequence(ParseState& s);
     void printable(ParseState& s);
+    // A run of printable bytes from the current one on (single-byte text).
+    void printableRun(ParseState& s);
     void wrapLine(ParseState& s);
     // Ends a pending line with LF; true when it did.
     bool endPendingLine(ParseState& s);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MCodePage.h"
+#include "MCodePageTable.h"
 #include "ModelInfo.h"
 #include "MTrace.h"
 
@@ -14,14 +15,34 @@ using mutil::MByteBuffer;
 
 MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
 {
-    std::wstring text = source;
+    std::wstring substituted;
     if (EscChar != 0) {
-        for (wchar_t& c : text)
+        substituted = source;
+        for (wchar_t& c : substituted)
             if (static_cast<unsigned int>(c) == static_cast<unsigned int>(EscChar))
                 c = 0x1B;
     }
+    const std::wstring& text = EscChar != 0 ? substituted : source;
     const int n = static_cast<int>(text.size());
     const int codePage = model ? model->getCodePage(CharacterSet, internationalCharSet) : CharacterSet;
+
+    if (n > 0) {
+        // A character to a byte: the built-in 858 table, or the table of a
+        // single-byte code page when it holds every character of the text.
+        MBufClassRef<MByteBuffer> r(new MByteBuffer());
+        r->setLen(n);
+        unsigned char* out = r->getBuffer();
+        if (codePage == 858) {
+            for (int i = 0; i < n; ++i) {
+                const unsigned int c = static_cast<unsigned int>(text[i]);
+                out[i] = c < 0x80 ? static_cast<unsigned char>(c) : MCodePage::cp858FromUnicode(c);
+            }
+            return r;
+        }
+        const MCodePageTable* table = MCodePageTable::get(codePage);
+        if (table && table->convert(text.data(), n, out))
+            return r;
+    }
 
     char* converted = nullptr;
     int count = 0;
@@ -29,11 +50,7 @@ MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
     if (n > 0 && n <= (0x7FFFFFFF - 4) / 4) {
         const int workBytes = 4 * n;
         std::vector<char> work(static_cast<size_t>(workBytes), 0);
-        int units = workBytes;
-        if (codePage == 858)
-            std::memcpy(work.data(), text.data(), static_cast<size_t>(workBytes));
-        else
-            units = FW2UConvert(text.data(), workBytes, work.data(), workBytes);
+        int units = FW2UConvert(text.data(), workBytes, work.data(), workBytes);
         if (units >= 0)
             count = EncodingConversion(codePage, work.data(), units, &converted);
     }
@@ -48,8 +65,10 @@ MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
     if (mutil::MTrace* t = getTracer())
         t->TraceF(L"Printer.convertData", L"*Failed conversion; using original data - GLE %d", error);
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
-    for (wchar_t c : text)
-        r->append(static_cast<unsigned char>(static_cast<unsigned int>(c) & 0xFF));
+    r->setLen(n);
+    unsigned char* out = r->getBuffer();
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(static_cast<unsigned int>(text[i]) & 0xFF);
     return r;
 }
 

@@ -840,9 +840,9 @@ TEST(MDeviceAsb, EightByteKioskMessagesAndUsageCountersAtOpen)
     ASSERT_NE(w, -1);
     EXPECT_NE(w & STS_OFFLINE, 0);
 
-    // A usage report comes as one chunk of more than 48 bytes: it goes to
-    // the counters and is never queued as input.
-    EXPECT_EQ(&dev->doTally(), &RTSResult::NoDataError);
+    // An awaited usage report goes to the counters whole and answers the
+    // request; nothing of it is left as input.
+    EXPECT_EQ(&dev->doTally(), &RTSResult::OK);
     MByteBuffer rest;
     EXPECT_EQ(dev->read(rest, 400, 300), -1);
     rest.clear();

@@ -312,7 +312,7 @@ TEST_F(ParallelTest, ConditionChangesOtherThanToOfflineAreIgnored)
 
 // ------------------------------------------------------------------ reading
 
-TEST_F(ParallelTest, AReadKeepsFourStatusBytesAndReopensTheDevice)
+TEST_F(ParallelTest, AReadHandsOnWhatCameAndReopensTheDevice)
 {
     make();
     ASSERT_EQ(io->openPort(), 0);
@@ -320,11 +320,12 @@ TEST_F(ParallelTest, AReadKeepsFourStatusBytesAndReopensTheDevice)
         const char* sent;
         const char* kept;
     };
+    // Nothing the printer said is dropped, and nothing is made up.
     const Case cases[] = {
         {"14 00 00 00", "14 00 00 00"},
-        {"34 00 00 00 AA BB", "34 00 00 00"},
-        {"12", "12 00 00 00"},
-        {"16 05", "16 05 00 00"},
+        {"34 00 00 00 AA BB", "34 00 00 00 AA BB"},
+        {"12", "12"},
+        {"16 05", "16 05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -366,7 +367,9 @@ TEST_F(ParallelTest, WhileAReplyIsAwaitedStatusGroupsPileUp)
             EXPECT_GE(got.length(), 8);
             EXPECT_EQ(got.length() % 4, 0);
         } else {
-            EXPECT_EQ(got.length(), 4);
+            // One read: the groups that were there, none dropped.
+            EXPECT_GE(got.length(), 4);
+            EXPECT_EQ(got.length() % 4, 0);
         }
         for (int i = 0; i + 4 <= got.length(); i += 4)
             EXPECT_EQ(got.get(i), 0x14) << i;

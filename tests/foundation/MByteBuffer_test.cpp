@@ -206,6 +206,14 @@ TEST(MByteBuffer, LengthControl)
     EXPECT_EQ(nullptr, b.getConstBuffer());
     EXPECT_TRUE(b.isEmpty());
 
+    // Room ahead of a fill: the bytes and the length stay, no capacity is lost.
+    MByteBuffer room = of("ab");
+    room.reserve(100);
+    EXPECT_EQ(100, room.getAllocLen());
+    EXPECT_EQ("ab", bytes(room));
+    room.reserve(10);
+    EXPECT_EQ(100, room.getAllocLen());
+
     MByteBuffer sized(6);
     EXPECT_EQ(std::string(6, '\0'), bytes(sized));
     sized.clear();
@@ -242,6 +250,7 @@ TEST(MByteBuffer, BadArgumentsRaiseAndLeaveTheBufferUnchanged)
         {"MByteBuffer.setLenAndTrim", [](MByteBuffer& b) { b.setLenAndTrim(-1); }},
         {"MByteBuffer.setLenAndFill", [](MByteBuffer& b) { b.setLenAndFill(-1, 0); }},
         {"MByteBuffer.setLen", [](MByteBuffer& b) { b.setLen(-1); }},
+        {"MByteBuffer.reserve", [](MByteBuffer& b) { b.reserve(-1); }},
         {"MByteBuffer.set1", [](MByteBuffer& b) { b.set(0x7FFFFFF0, 'x', 0x20); }},
     };
     for (const auto& c : cases) {

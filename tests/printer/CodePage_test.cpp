@@ -125,6 +125,46 @@ TEST(CodePageSteps, SixteenBitUnitsAndTheirLimits)
     delete[] result;
 }
 
+// Whether a character is converted through a single-byte code page's table
+// or through the library's converter must never show: every character of
+// the ranges that code pages use, alone and between ASCII, gives what the
+// two conversion steps give.
+TEST(CodePageSteps, SingleByteTablesAgreeWithTheConverter)
+{
+    auto p = printerOn();
+    auto stepwise = [&](int codePage, const std::wstring& text) {
+        const int bytes = static_cast<int>(4 * text.size());
+        std::vector<char> units(static_cast<size_t>(bytes));
+        std::string out;
+        int n = p->FW2UConvert(text.data(), bytes, units.data(), bytes);
+        char* converted = nullptr;
+        int count = n >= 0 ? p->EncodingConversion(codePage, units.data(), n, &converted) : 0;
+        if (count > 0)
+            out = hex(reinterpret_cast<unsigned char*>(converted), count);
+        else
+            for (wchar_t c : text)
+                out += (out.empty() ? "" : " ") + hex(reinterpret_cast<const unsigned char*>(&c), 1);
+        delete[] converted;
+        return out;
+    };
+    for (int codePage : {437, 850, 852, 860, 863, 865, 866, 1252}) {
+        SCOPED_TRACE(codePage);
+        p->CharacterSet = codePage;
+        int differences = 0;
+        for (unsigned int c = 1; c < 0x10000 && differences < 5; ++c) {
+            if ((c >= 0x3000 && c < 0xF000) || (c >= 0xD800 && c <= 0xDFFF))
+                continue;
+            const std::wstring text = std::wstring(L"a") + static_cast<wchar_t>(c) + L"b";
+            const std::string got = hex(p->convertData(text).ref());
+            const std::string want = stepwise(codePage, text);
+            if (got != want) {
+                ++differences;
+                ADD_FAILURE() << std::hex << "U+" << c << ": " << got << " instead of " << want;
+            }
+        }
+    }
+}
+
 TEST(CodePageSteps, ConversionsOnSeveralThreadsDoNotDisturbEachOther)
 {
     auto p437 = printerOn();

@@ -198,6 +198,15 @@ TEST(MData, DoubleSizeCharactersCountTwoCells)
               cat({B, mode, times(21, "78"), "0A", B, mode, "78 0A", B}));
 }
 
+TEST(MData, ARunOfWideCharactersWrapsWhereEachCharacterWould)
+{
+    auto p = printerOn();
+    // Five cells a character: eight to a line of 42.
+    const std::string wide = ESC + "5hC";
+    EXPECT_EQ(parse(*p, wide + std::string(17, 'x') + "\n").all,
+              parse(*p, wide + std::string(8, 'x') + "\n" + std::string(8, 'x') + "\n" + "x\n").all);
+}
+
 TEST(MData, OverflowingRightColumnMovesToTheNextLine)
 {
     auto p = printerOn();

@@ -417,9 +417,13 @@ TEST_F(UsbTest, TheUsageCounterReadIsBoundedByItsOwnWait)
     sim->push(hex("31 32 33"));
     EXPECT_EQ(io->readPortTally(got, 400, 10000), 3);
     EXPECT_EQ(bytesOf(got), (std::vector<unsigned char>{0x31, 0x32, 0x33}));
+    // The report's first read waits what its caller allows; the reads that
+    // gather the rest of it wait only for the gap after it.
     std::vector<StandinTransfer> t = transfers();
-    ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t.back().timeout, 10000);
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[t.size() - 2].timeout, 10000);
+    EXPECT_EQ(t[t.size() - 2].result, 3);
+    EXPECT_EQ(t.back().timeout, MIOUsb::kReportGapMs);
     // The other reads keep their short time-out.
     EXPECT_EQ(io->library().getUSBReadTimeouts_Linux(nullptr), 100);
     MByteBuffer more;
