@@ -39,8 +39,10 @@ const wchar_t* const kKioskCommands[] = {
 
 // A retry never starts sooner than this after the error was reported.
 const unsigned long kRetryFloorMs = 100;
-// Slices of the waits that must notice a stop.
-const unsigned long kWakeSliceMs = 500;
+// New work and a stop both set the output thread's event, so an idle
+// printer's output thread sleeps until one of them comes.
+const unsigned long kNoLimit = static_cast<unsigned long>(-1);
+// Slices of the wait for an error event, which must notice a stop.
 const unsigned long kErrorWaitSliceMs = 100;
 // How long a stopping thread waits for an error event that is being
 // delivered to hand itself back.
@@ -270,7 +272,7 @@ unsigned long OposPrinter::AsyncPrinterThread(void*)
     try {
         if (asyncThread.WaitResume()) {
             for (;;) {
-                while (!asyncThread.WaitEvent(kWakeSliceMs) && !outputThreadLeaving()) {
+                while (!asyncThread.WaitEvent(kNoLimit) && !outputThreadLeaving()) {
                 }
                 if (outputThreadLeaving())
                     break;
