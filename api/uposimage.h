@@ -106,6 +106,58 @@ UPOS_IMAGE_API int SaveBmpToFile(const BitmapRec* image, const char* fileName) U
 
 /* ---- end of BMP handles and row images ---- */
 
+/* ---- Image library: zoom ---- */
+
+/* Weight tables of the interpolating zooms. BilinearTable[w][v]: the share
+ * of value v at weight w tenths. CubicTableSet[k][v]: v times kernel value k
+ * (in 1/1024). CubicTable[t]: the CubicTableSet rows weighing the pixels at
+ * -1, 0, +1 and +2 for a position t tenths past a pixel. */
+UPOS_IMAGE_API extern const int BilinearTable[11][256];
+UPOS_IMAGE_API extern const int CubicTableSet[20][256];
+UPOS_IMAGE_API extern const signed char CubicTable[11][4];
+
+/* ZoomMethord: 3 nearest neighbour, 2 bilinear, 1 cubic convolution.
+ * Source and destination have the same bit count (1, 8 or 24); the
+ * destination's size is the size zoomed to. */
+
+/* Zooms the source's pixels into the destination, both library images:
+ * 0 zoomed, the destination's resolution scaled with its size; 1 a NULL or
+ * invalid handle, different bit counts or an unknown method; 2 no memory;
+ * 240 a width or height below 1 (top-down images included). */
+UPOS_IMAGE_API int ImageZoom(const BitmapHandleRec* image_source, BitmapHandleRec* image_dest,
+                             int ZoomMethord) UPOS_IMAGE_NOTHROW;
+/* The same on two row images; only buffer and BytesPerLine of each are
+ * used (the zoom makes row tables of its own). 1 zoomed, 0 not. */
+UPOS_IMAGE_API int ImageZoomFileMode(BitmapRec* source, BitmapRec* dest, int ZoomMethord) UPOS_IMAGE_NOTHROW;
+
+/* The workers walk ScanLine of both images and write only the
+ * destination's pixels. 1 done; 0 when either image is missing, has no size
+ * or row table, or not the worker's bit count. */
+UPOS_IMAGE_API int ImageZoomNear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoomBilinear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoomCubic(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom1BitsNear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom8BitsNear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom24BitsNear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom1BitsBilinear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom8BitsBilinear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom24BitsBilinear(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom1BitsCubic(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom8BitsCubic(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int ImageZoom24BitsCubic(const BitmapRec* source, BitmapRec* dest) UPOS_IMAGE_NOTHROW;
+
+/* BitmapCheck under the zoom's name. */
+UPOS_IMAGE_API int BitmapHandleCheck(const BitmapHandleRec* a_bitmap) UPOS_IMAGE_NOTHROW;
+/* A row image over the handle's pixels (no copy), with a row table of its
+ * own (malloc): 0, 1 for an invalid handle or one without size, 2 no
+ * memory. Release the table with IMGZoomBitmapRecScanLineFree. */
+UPOS_IMAGE_API int IMGZoomBitmapHandleRecToBitmapRec(const BitmapHandleRec* image_source,
+                                                     BitmapRec* bitmap_src) UPOS_IMAGE_NOTHROW;
+/* Frees the row table and clears it; 0. */
+UPOS_IMAGE_API int IMGZoomBitmapRecScanLineFree(BitmapRec* bitmap_src) UPOS_IMAGE_NOTHROW;
+
+/* ---- end of zoom ---- */
+
 #ifdef __cplusplus
 }
 #endif
