@@ -12,14 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "BmpFile.h"
+#include "BmpPicture.h"
 #include "TempDir.h"
 #include "printer/HalftoneEntryPoints.h"
 
 using upostest::BmpBytes;
-using upostest::BmpSpec;
-using upostest::bmpU16;
-using upostest::bmpU32;
+using upostest::PictureSpec;
 
 namespace {
 
@@ -56,8 +54,8 @@ struct Settings {
 // through its own colour table.
 std::vector<std::string> picture(const BmpBytes& out)
 {
-    const int w = static_cast<int>(bmpU32(out, 18));
-    const int h = static_cast<int>(bmpU32(out, 22));
+    const int w = static_cast<int>(upostest::BmpSpec::get32(out.data() + 18));
+    const int h = static_cast<int>(upostest::BmpSpec::get32(out.data() + 22));
     const bool setIsWhite = out[58] == 0xFF && out[54] == 0;
     const size_t stride = ((static_cast<size_t>(w) + 31) / 32) * 4;
     std::vector<std::string> rows;
@@ -92,7 +90,7 @@ uint32_t greyRgb(int g)
 // One picture in every depth: grey levels g[x] across the rows.
 BmpBytes inDepth(int bitCount, const std::vector<int>& greys, int height, bool topDown = false)
 {
-    BmpSpec spec;
+    PictureSpec spec;
     spec.width = static_cast<int>(greys.size());
     spec.height = height;
     spec.bitCount = bitCount;
@@ -150,7 +148,7 @@ TEST(HalftoneLibrary, OutputIsACompleteOneBitImage)
 {
     Library lib(kLib);
     ASSERT_TRUE(lib.ex);
-    BmpSpec spec;
+    PictureSpec spec;
     spec.width = 10;
     spec.height = 3;
     spec.bitCount = 24;
@@ -171,18 +169,18 @@ TEST(HalftoneLibrary, OutputIsACompleteOneBitImage)
 
     EXPECT_EQ(out[0], 'B');
     EXPECT_EQ(out[1], 'M');
-    EXPECT_EQ(bmpU32(out, 2), 74u);
-    EXPECT_EQ(bmpU32(out, 6), 0u);
-    EXPECT_EQ(bmpU32(out, 10), 62u);
-    EXPECT_EQ(bmpU32(out, 14), 40u);
-    EXPECT_EQ(bmpU32(out, 18), 10u);
-    EXPECT_EQ(bmpU32(out, 22), 3u);
-    EXPECT_EQ(bmpU16(out, 26), 1u);
-    EXPECT_EQ(bmpU16(out, 28), 1u);
-    EXPECT_EQ(bmpU32(out, 30), 0u);
-    EXPECT_EQ(bmpU32(out, 34), 12u);
-    EXPECT_EQ(bmpU32(out, 38), 2835u);
-    EXPECT_EQ(bmpU32(out, 42), 3937u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 2), 74u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 6), 0u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 10), 62u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 14), 40u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 18), 10u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 22), 3u);
+    EXPECT_EQ(upostest::BmpSpec::get16(out.data() + 26), 1u);
+    EXPECT_EQ(upostest::BmpSpec::get16(out.data() + 28), 1u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 30), 0u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 34), 12u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 38), 2835u);
+    EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 42), 3937u);
     // Black, then white: a set bit is white.
     EXPECT_EQ(BmpBytes(out.begin() + 54, out.begin() + 62), (BmpBytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
     // Bottom row first; bits past the width and the padding are 0.
@@ -205,12 +203,12 @@ TEST(HalftoneLibrary, ThresholdIsExactInEveryDepth)
     for (const auto& d : depths) {
         BmpBytes out;
         ASSERT_EQ(runEx(lib, inDepth(d.bitCount, greys, 3, d.topDown), Settings(), out), 0) << d.bitCount;
-        EXPECT_EQ(bmpU32(out, 22), 3u) << "the output is bottom-up with a positive height";
+        EXPECT_EQ(upostest::BmpSpec::get32(out.data() + 22), 3u) << "the output is bottom-up with a positive height";
         EXPECT_EQ(picture(out), std::vector<std::string>(3, expected)) << d.bitCount << " top-down " << d.topDown;
     }
 
     // A top-down picture keeps its top at the top.
-    BmpSpec spec;
+    PictureSpec spec;
     spec.width = 2;
     spec.height = 2;
     spec.bitCount = 24;
@@ -223,7 +221,7 @@ TEST(HalftoneLibrary, ThresholdIsExactInEveryDepth)
 
     // One-bit sources in either table order, and the exact edge of the threshold.
     for (const bool whiteFirst : {false, true}) {
-        BmpSpec one;
+        PictureSpec one;
         one.width = 4;
         one.height = 1;
         one.palette = whiteFirst ? std::vector<uint32_t>{0xFFFFFF, 0} : std::vector<uint32_t>{0, 0xFFFFFF};
@@ -262,7 +260,7 @@ TEST(HalftoneLibrary, GreyWeightsContrastAndBrightness)
         {0x8C8C8C, 255, 0, 152, '#'}, {0x747474, 255, 0, 103, '.'}, {0x747474, 255, 0, 104, '#'},
     };
     for (const auto& r : rows) {
-        BmpSpec spec;
+        PictureSpec spec;
         spec.width = 1;
         spec.height = 1;
         spec.bitCount = 24;
@@ -292,7 +290,7 @@ TEST(HalftoneLibrary, DitherMethodsSpreadGreyAndKeepBlackAndWhite)
     ASSERT_TRUE(lib.ex);
     const int side = 48;
     auto uniform = [&](int g) {
-        BmpSpec spec;
+        PictureSpec spec;
         spec.width = side;
         spec.height = side;
         spec.bitCount = 24;
@@ -348,9 +346,9 @@ TEST(HalftoneLibrary, RefusesWhatItCannotReadAndWritesNothing)
     auto with = [&](size_t at, uint32_t v, bool sixteen = false) {
         BmpBytes b = good;
         if (sixteen)
-            upostest::bmpSetU16(b, at, static_cast<uint16_t>(v));
+            upostest::setU16(b, at, static_cast<uint16_t>(v));
         else
-            upostest::bmpSetU32(b, at, v);
+            upostest::BmpSpec::set32(b, at, v);
         return b;
     };
     BmpBytes notBm = good;
@@ -428,7 +426,7 @@ TEST(HalftoneLibrary, FileRoadReadsTheNamedFile)
     upostest::TempDir dir("upos-halftone");
     const BmpBytes colour = inDepth(24, {0, 136, 255, 64, 200}, 3);
     const std::string name = dir.file("bild_\xC3\xA4.bmp");
-    ASSERT_TRUE(upostest::writeBytes(name, colour));
+    ASSERT_TRUE(upostest::BmpSpec::writeFile(name, colour));
 
     // The same image as the memory road; nothing written past its end.
     BmpBytes fromMemory;
@@ -443,7 +441,7 @@ TEST(HalftoneLibrary, FileRoadReadsTheNamedFile)
 
     // A one-bit file that comes white, black goes back that way, bit 0 white.
     const std::string b = dir.file("b.bmp");
-    ASSERT_TRUE(upostest::writeBytes(b, upostest::fixtureB()));
+    ASSERT_TRUE(upostest::BmpSpec::writeFile(b, upostest::fixtureB()));
     out.assign(200, 0);
     length = 70;
     ASSERT_EQ(lib.file(b.c_str(), 0, 0, 0, 128, out.data(), &length), 0);
@@ -454,7 +452,7 @@ TEST(HalftoneLibrary, FileRoadReadsTheNamedFile)
     EXPECT_EQ(picture(out), (std::vector<std::string>{"####....", "....####"}));
     // Black, white stays black, white.
     const std::string a = dir.file("a.bmp");
-    ASSERT_TRUE(upostest::writeBytes(a, upostest::fixtureA()));
+    ASSERT_TRUE(upostest::BmpSpec::writeFile(a, upostest::fixtureA()));
     out.assign(200, 0);
     length = 70;
     ASSERT_EQ(lib.file(a.c_str(), 0, 0, 0, 128, out.data(), &length), 0);
@@ -488,7 +486,7 @@ TEST(HalftoneLibrary, CallsFromSeveralThreadsDoNotMeet)
     std::vector<BmpBytes> sources;
     std::vector<BmpBytes> expected;
     for (int t = 0; t < 4; ++t) {
-        BmpSpec spec;
+        PictureSpec spec;
         spec.width = 40 + t;
         spec.height = 30;
         spec.bitCount = 24;

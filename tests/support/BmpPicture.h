@@ -2,15 +2,16 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
+
+#include "BmpSpec.h"
 
 namespace upostest {
 
 using BmpBytes = std::vector<unsigned char>;
 
-// What a test BMP file image looks like.
-struct BmpSpec {
+// A picture to be made into a BMP file image, pixel by pixel.
+struct PictureSpec {
     int width = 8;
     int height = 2;
     int bitCount = 1;
@@ -25,7 +26,7 @@ struct BmpSpec {
 // A BMP file image of spec; pixel(x, y), y counted from the top of the
 // picture, gives the palette index (1, 4, 8 bits) or 0xRRGGBB (16, 24,
 // 32 bits; 16 bits keeps the top five bits of each colour).
-BmpBytes makeBmp(const BmpSpec& spec, const std::function<uint32_t(int x, int y)>& pixel);
+BmpBytes makeBmp(const PictureSpec& spec, const std::function<uint32_t(int x, int y)>& pixel);
 
 // The three 8 x 2 one-bit fixtures, 70 bytes each:
 // A: table black, white; top row left half black, bottom row right half black.
@@ -35,13 +36,7 @@ BmpBytes fixtureA();
 BmpBytes fixtureB();
 BmpBytes fixtureC();
 
-// Little-endian fields of an image.
-uint32_t bmpU32(const BmpBytes& b, size_t at);
-void bmpSetU32(BmpBytes& b, size_t at, uint32_t v);
-uint16_t bmpU16(const BmpBytes& b, size_t at);
-void bmpSetU16(BmpBytes& b, size_t at, uint16_t v);
-
-// Writes bytes to path; false on failure.
-bool writeBytes(const std::string& path, const BmpBytes& bytes);
+// A 16-bit field of an image.
+void setU16(BmpBytes& b, size_t at, uint16_t v);
 
 } // namespace upostest

@@ -1,33 +1,20 @@
-#include "BmpFile.h"
-
-#include <cstdio>
+#include "BmpPicture.h"
 
 namespace upostest {
 
-uint32_t bmpU32(const BmpBytes& b, size_t at)
-{
-    return static_cast<uint32_t>(b.at(at)) | (static_cast<uint32_t>(b.at(at + 1)) << 8) |
-           (static_cast<uint32_t>(b.at(at + 2)) << 16) | (static_cast<uint32_t>(b.at(at + 3)) << 24);
-}
-
-void bmpSetU32(BmpBytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.at(at + i) = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint16_t bmpU16(const BmpBytes& b, size_t at)
-{
-    return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
-
-void bmpSetU16(BmpBytes& b, size_t at, uint16_t v)
+void setU16(BmpBytes& b, size_t at, uint16_t v)
 {
     b.at(at) = static_cast<unsigned char>(v);
     b.at(at + 1) = static_cast<unsigned char>(v >> 8);
 }
 
-BmpBytes makeBmp(const BmpSpec& spec, const std::function<uint32_t(int x, int y)>& pixel)
+namespace {
+
+void setU32(BmpBytes& b, size_t at, uint32_t v) { BmpSpec::set32(b, at, v); }
+
+} // namespace
+
+BmpBytes makeBmp(const PictureSpec& spec, const std::function<uint32_t(int x, int y)>& pixel)
 {
     std::vector<uint32_t> palette = spec.palette;
     if (spec.bitCount <= 8 && palette.empty()) {
@@ -43,16 +30,16 @@ BmpBytes makeBmp(const BmpSpec& spec, const std::function<uint32_t(int x, int y)
     BmpBytes b(offBits + stride * static_cast<size_t>(spec.height), 0);
     b[0] = 'B';
     b[1] = 'M';
-    bmpSetU32(b, 2, static_cast<uint32_t>(b.size()));
-    bmpSetU32(b, 10, static_cast<uint32_t>(offBits));
-    bmpSetU32(b, 14, 40);
-    bmpSetU32(b, 18, static_cast<uint32_t>(spec.width));
-    bmpSetU32(b, 22, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
-    bmpSetU16(b, 26, 1);
-    bmpSetU16(b, 28, static_cast<uint16_t>(spec.bitCount));
-    bmpSetU32(b, 34, static_cast<uint32_t>(stride * spec.height));
-    bmpSetU32(b, 38, static_cast<uint32_t>(spec.xPelsPerMeter));
-    bmpSetU32(b, 42, static_cast<uint32_t>(spec.yPelsPerMeter));
+    setU32(b, 2, static_cast<uint32_t>(b.size()));
+    setU32(b, 10, static_cast<uint32_t>(offBits));
+    setU32(b, 14, 40);
+    setU32(b, 18, static_cast<uint32_t>(spec.width));
+    setU32(b, 22, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+    setU16(b, 26, 1);
+    setU16(b, 28, static_cast<uint16_t>(spec.bitCount));
+    setU32(b, 34, static_cast<uint32_t>(stride * spec.height));
+    setU32(b, 38, static_cast<uint32_t>(spec.xPelsPerMeter));
+    setU32(b, 42, static_cast<uint32_t>(spec.yPelsPerMeter));
     for (size_t i = 0; i < palette.size() && spec.bitCount <= 8; ++i) {
         b[54 + 4 * i] = static_cast<unsigned char>(palette[i]);
         b[55 + 4 * i] = static_cast<unsigned char>(palette[i] >> 8);
@@ -130,15 +117,6 @@ BmpBytes fixtureC()
     const unsigned char table[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
     const unsigned char rows[8] = {0xFF, 0, 0, 0, 0x7F, 0, 0, 0};
     return fixture(table, rows);
-}
-
-bool writeBytes(const std::string& path, const BmpBytes& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace upostest
