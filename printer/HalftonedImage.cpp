@@ -57,6 +57,14 @@ uint64_t oneBitStride(int width) { return ((static_cast<uint64_t>(width) + 31) /
 
 const size_t HalftonedImage::MaxBytes = static_cast<size_t>(64) << 20;
 
+HalftonedImage::Block HalftonedImage::zeroed(size_t bytes)
+{
+    Block b(static_cast<unsigned char*>(std::calloc(bytes, 1)));
+    if (!b)
+        throw new MOposException(104, "Not enough memory for the bitmap");
+    return b;
+}
+
 HalftonedImage::HalftonedImage(mutil::MTrace* tracer, const Settings& settings)
     : m_tracer(tracer), m_settings(settings), m_length(0)
 {
@@ -135,18 +143,17 @@ void HalftonedImage::fromImage(HalftoneLibrary& library, MDib& image)
     if (size > INT_MAX || capacity > INT_MAX)
         throw new MOposException(106, "Failed to BmpHalftoneProc bmp");
 
-    std::vector<unsigned char> output(static_cast<size_t>(capacity), 0);
+    Block output = zeroed(static_cast<size_t>(capacity));
     int length = static_cast<int>(capacity);
     const int rc = process(reinterpret_cast<unsigned char*>(packed.head_file), static_cast<int>(size),
                            m_settings.method, m_settings.contrast, m_settings.brightness, m_settings.threshold,
-                           output.data(), &length);
+                           output.get(), &length);
     if (rc != 0)
         refuseHalftoned(t, rc);
-    const size_t need = checkedLength(output.data(), output.size(), width, height);
-    if (need == 0)
+    if (checkedLength(output.get(), static_cast<size_t>(capacity), width, height) == 0)
         refuseHalftoned(t, rc);
-    m_image.swap(output);
-    m_length = static_cast<int>(m_image.size());
+    m_image = std::move(output);
+    m_length = static_cast<int>(capacity);
 }
 
 void HalftonedImage::fromFile(HalftoneLibrary& library, const std::wstring& name)
@@ -195,41 +202,40 @@ void HalftonedImage::fromFile(HalftoneLibrary& library, const std::wstring& name
     if (bytes > MaxBytes)
         noFileSize(t, name, EFBIG);
 
-    std::vector<unsigned char> output(static_cast<size_t>(bytes), 0);
-    std::vector<unsigned char> result(static_cast<size_t>(bytes), 0);
+    Block output = zeroed(static_cast<size_t>(bytes));
+    Block result = zeroed(static_cast<size_t>(bytes));
     int length = static_cast<int>(st.st_size);
     const int rc = process(utf8.c_str(), m_settings.method, m_settings.contrast, m_settings.brightness,
-                           m_settings.threshold, output.data(), &length);
+                           m_settings.threshold, output.get(), &length);
     if (rc != 0)
         refuseHalftoned(t, rc);
-    const size_t need = checkedLength(output.data(), output.size(), width, height);
-    if (need == 0)
+    if (checkedLength(output.get(), static_cast<size_t>(bytes), width, height) == 0)
         refuseHalftoned(t, rc);
 
     const uint64_t room = bytes - kHeader;
-    uint64_t imageBytes = u32At(output.data() + 34);
+    uint64_t imageBytes = u32At(output.get() + 34);
     if (imageBytes == 0) {
         const int64_t rest = static_cast<int64_t>(length) - static_cast<int64_t>(kHeader);
         imageBytes = rest < 0 ? 0 : static_cast<uint64_t>(rest) > room ? room : static_cast<uint64_t>(rest);
-        setU32(output.data() + 34, static_cast<uint32_t>(imageBytes));
+        setU32(output.get() + 34, static_cast<uint32_t>(imageBytes));
     }
     if (imageBytes > room)
         refuseHalftoned(t, rc);
 
     // White, black marks an image whose set bits are black.
-    const unsigned char* table = output.data() + 54;
+    const unsigned char* table = output.get() + 54;
     const bool inverted =
         table[0] == 255 && table[1] == 255 && table[2] == 255 && table[4] == 0 && table[5] == 0 && table[6] == 0;
-    std::memcpy(result.data(), output.data(), kHeader);
+    std::memcpy(result.get(), output.get(), kHeader);
     if (inverted) {
         tagBITMAPINFOHEADER info;
-        std::memcpy(&info, output.data() + 14, sizeof info);
-        if (ReverseBmp(reinterpret_cast<const char*>(output.data() + kHeader), &info, static_cast<int>(stride * 8),
-                       static_cast<int>(rows8), reinterpret_cast<char*>(result.data() + kHeader)) != 0)
+        std::memcpy(&info, output.get() + 14, sizeof info);
+        if (ReverseBmp(reinterpret_cast<const char*>(output.get() + kHeader), &info, static_cast<int>(stride * 8),
+                       static_cast<int>(rows8), reinterpret_cast<char*>(result.get() + kHeader)) != 0)
             refuseHalftoned(t, rc);
     } else {
-        std::memcpy(result.data() + kHeader, output.data() + kHeader, static_cast<size_t>(imageBytes));
+        std::memcpy(result.get() + kHeader, output.get() + kHeader, static_cast<size_t>(imageBytes));
     }
-    m_image.swap(result);
-    m_length = static_cast<int>(m_image.size());
+    m_image = std::move(result);
+    m_length = static_cast<int>(bytes);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 class HalftoneLibrary;
 class MDib;
@@ -33,7 +34,7 @@ public:
 
     // The image and the bytes of the buffer that holds it (the image may
     // end before).
-    const unsigned char* data() const { return m_image.data(); }
+    const unsigned char* data() const { return m_image.get(); }
     int length() const { return m_length; }
 
     // Length of the one-bit image of width x height at out, or 0 when out
@@ -46,8 +47,17 @@ public:
     static const size_t MaxBytes;
 
 private:
+    // Zeroed by calloc: the pages of a large buffer that the library never
+    // writes are never touched.
+    struct Free {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<unsigned char[], Free>;
+    // Throws mutil::MOposException* 104 when there is no memory.
+    static Block zeroed(size_t bytes);
+
     mutil::MTrace* m_tracer;
     Settings m_settings;
-    std::vector<unsigned char> m_image;
+    Block m_image;
     int m_length;
 };

@@ -27,39 +27,102 @@ namespace {
 
 const wchar_t* const kMethod = L"Bitmap.buildBitmap";
 
+uint64_t oneBitStride(int width) { return ((static_cast<uint64_t>(width) + 31) / 32) * 4; }
+
 // Scaled heights above this are refused as a family limit (the raster
 // family's own limit), before anything is allocated for them.
 const double kMaxPixelRows = 65535;
 
 int GetBit(unsigned char byte, int n) { return (byte >> n) & 1; }
 
-// Dark: red + green + blue of the 5-bit fields at most 48 of 93.
-bool dark(const unsigned char* word)
-{
-    const unsigned v = static_cast<unsigned>(word[0]) | (static_cast<unsigned>(word[1]) << 8);
-    return ((v >> 10) & 31) + ((v >> 5) & 31) + (v & 31) <= 48;
-}
-
-int SetScanLineBits(const unsigned char* src, int count, unsigned char* dst, unsigned char mask, int stride)
-{
-    for (int x = 0; x < count; ++x, src += 2, dst += stride) {
-        if (dark(src))
-            *dst |= mask;
+// The scaled one-bit picture: rows stored bottom-up, a set bit white.
+struct BitRows {
+    const unsigned char* bits;
+    size_t stride;
+    int width;
+    int height;
+    const unsigned char* fromTop(int row) const { return bits + stride * static_cast<size_t>(height - 1 - row); }
+    // The dark pixels of byte g of a row as set bits, none past the width.
+    unsigned char dark(const unsigned char* row, int g) const
+    {
+        unsigned char v = static_cast<unsigned char>(~row[g]);
+        const int rest = width - 8 * g;
+        if (rest < 8)
+            v &= static_cast<unsigned char>(0xFF00 >> rest);
+        return v;
     }
-    return 1;
-}
+};
 
-void SetScanLineRasterBits(const unsigned char* src, int count, unsigned char* dst, unsigned char mask)
+// Column bytes of rows [first, first + rows) from the top: in every column
+// the topmost row is bit 0x80 of its first byte, the following rows go
+// towards bit 0x01 and on into the column's next byte; the columns lie
+// bytesPerColumn apart from dst on. Eight rows by eight columns at a time.
+void packColumns(const BitRows& picture, int first, int rows, unsigned char* dst, int bytesPerColumn)
 {
-    for (int x = 0; x < count; ++x, src += 2) {
-        if (dark(src))
-            *dst |= mask;
-        mask >>= 1;
-        if (!mask) {
-            mask = 0x80;
-            ++dst;
+    const int groups = (picture.width + 7) / 8;
+    for (int k = 0; 8 * k < rows; ++k) {
+        const int n = rows - 8 * k < 8 ? rows - 8 * k : 8;
+        const unsigned char* row[8];
+        for (int j = 0; j < n; ++j)
+            row[j] = picture.fromTop(first + 8 * k + j);
+        for (int g = 0; g < groups; ++g) {
+            uint64_t x = 0;
+            for (int j = 0; j < 8; ++j)
+                x = (x << 8) | (j < n ? picture.dark(row[j], g) : 0);
+            if (!x)
+                continue;
+            // Transpose the 8 x 8 bits: byte i becomes column i.
+            uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+            x ^= t ^ (t << 7);
+            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+            x ^= t ^ (t << 14);
+            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+            x ^= t ^ (t << 28);
+            const int columns = picture.width - 8 * g < 8 ? picture.width - 8 * g : 8;
+            unsigned char* column = dst + static_cast<size_t>(8 * g) * bytesPerColumn + k;
+            for (int i = 0; i < columns; ++i, column += bytesPerColumn)
+                *column |= static_cast<unsigned char>(x >> (56 - 8 * i));
         }
     }
+}
+
+// Raster rows of bytesWide bytes from dst on, top row first, every row
+// starting offset bits in.
+void packRaster(const BitRows& picture, unsigned char* dst, int offset, int bytesWide)
+{
+    const int groups = (picture.width + 7) / 8;
+    const int shift = offset % 8;
+    for (int r = 0; r < picture.height; ++r) {
+        const unsigned char* row = picture.fromTop(r);
+        unsigned char* out = dst + static_cast<size_t>(r) * bytesWide + offset / 8;
+        for (int g = 0; g < groups; ++g) {
+            const unsigned char v = picture.dark(row, g);
+            if (!v)
+                continue;
+            out[g] |= static_cast<unsigned char>(v >> shift);
+            // Bits that cross into the next byte lie inside the row.
+            const unsigned char spill = static_cast<unsigned char>(v << (8 - shift));
+            if (shift && spill)
+                out[g + 1] |= spill;
+        }
+    }
+}
+
+// The picture turned half around: stored row r becomes row height - 1 - r
+// with its pixels in reverse order.
+std::vector<unsigned char> halfTurn(const BitRows& picture)
+{
+    std::vector<unsigned char> turned(picture.stride * static_cast<size_t>(picture.height), 0);
+    const int w = picture.width;
+    for (int r = 0; r < picture.height; ++r) {
+        const unsigned char* from = picture.bits + picture.stride * static_cast<size_t>(r);
+        unsigned char* to = turned.data() + picture.stride * static_cast<size_t>(picture.height - 1 - r);
+        for (int x = 0; x < w; ++x) {
+            if (GetBit(from[x / 8], 7 - x % 8))
+                to[(w - 1 - x) / 8] |= static_cast<unsigned char>(0x80 >> ((w - 1 - x) % 8));
+        }
+    }
+    return turned;
 }
 
 // The borrowed source and the scaled target of the zoom, released on
@@ -241,69 +304,44 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         }
 
         // Scaling, nearest neighbour, to the family's pixels; a picture of
-        // that size already is taken as it is.
-        std::vector<unsigned char> words(static_cast<size_t>(Wpx) * static_cast<size_t>(Hpx) * 2, 0);
-        if (Wpx == imageWidth && Hpx == imageHeight && Wpx > 0) {
-            BW2Word(words.data(), const_cast<unsigned char*>(image) + HALFTONE_HEADER_BYTES, Wpx, Hpx);
-        } else {
-            ZoomHandles zoom;
-            int rc = BitmapLoadFromMemoryChecked(&zoom.source, const_cast<unsigned char*>(image), static_cast<size_t>(size));
+        // that size already is taken as it is. Its dark pixels become dots.
+        ZoomHandles zoom;
+        BitRows picture{image + HALFTONE_HEADER_BYTES, oneBitStride(imageWidth), Wpx, Hpx};
+        if (Wpx != imageWidth || Hpx != imageHeight || Wpx <= 0) {
+            int rc = BitmapLoadFromMemoryChecked(&zoom.source, const_cast<unsigned char*>(image),
+                                                 static_cast<size_t>(size));
             if (rc == 0)
                 rc = BitmapNew(&zoom.target, Wpx, Hpx, 1);
             if (rc == 0)
                 rc = ImageZoom(&zoom.source, &zoom.target, 3);
             if (rc != 0)
                 throw new MOposException(106, "Failure of Windows GDI API (%d)", errno);
-            BW2Word(words.data(), zoom.target.image_data, Wpx, Hpx);
+            picture.bits = zoom.target.image_data;
+            picture.stride = oneBitStride(Wpx);
         }
-
-        const size_t rowBytes = static_cast<size_t>(Wpx) * 2;
+        std::vector<unsigned char> turned;
         if (turn) {
             if (t)
                 t->TraceF(kMethod, L"  Rotate 180");
-            // Stored row r becomes row Hpx - 1 - r, its pixels reversed.
-            std::vector<unsigned char> turned(words.size());
-            for (int r = 0; r < Hpx; ++r) {
-                const unsigned char* from = words.data() + rowBytes * static_cast<size_t>(r);
-                unsigned char* to = turned.data() + rowBytes * static_cast<size_t>(Hpx - 1 - r);
-                for (int x = 0; x < Wpx; ++x) {
-                    to[2 * (Wpx - 1 - x)] = from[2 * x];
-                    to[2 * (Wpx - 1 - x) + 1] = from[2 * x + 1];
-                }
-            }
-            words.swap(turned);
+            turned = halfTurn(picture);
+            picture.bits = turned.data();
         }
 
         // Print rows from the top of the picture, i.e. from the last stored row.
         PrintRows.clear();
-        auto storedRow = [&](int fromTop) {
-            return words.data() + rowBytes * static_cast<size_t>(Hpx - 1 - fromTop);
-        };
         if (isRaster()) {
             MBufClassRef<MByteBuffer> record = makeRowRecord(0, Hpx, SizePerRow);
-            unsigned char* base = record->getBuffer();
-            size_t dst = 5 + static_cast<size_t>(offsetPx / 8);
-            const unsigned char mask = static_cast<unsigned char>(0x80 >> (offsetPx % 8));
-            for (int r = 0; r < Hpx; ++r, dst += static_cast<size_t>(BytesWide))
-                SetScanLineRasterBits(storedRow(r), Wpx, base + dst, mask);
+            packRaster(picture, record->getBuffer() + 5, offsetPx, BytesWide);
             PrintRows.push_back(record);
         } else {
-            // Band families: one record per band, the last one holding
-            // the rest; downloaded families: one record of every row.
-            for (int b = 0, row = 0; row < Hpx; ++b) {
+            // Band families: one record per band, the last one holding the
+            // rest; downloaded families: one record of every row.
+            for (int b = 0, row = 0; row < Hpx; ++b, row += DotsPerRow) {
                 const int rows = Hpx - row < DotsPerRow ? Hpx - row : DotsPerRow;
-                MBufClassRef<MByteBuffer> record = makeRowRecord(isBand() ? b : 0, isBand() ? rows : Hpx, SizePerRow);
-                unsigned char* base = record->getBuffer();
-                size_t dst = 5 + static_cast<size_t>(BytesPerColumn) * static_cast<size_t>(offsetPx);
-                unsigned char mask = 0x80;
-                for (int k = 0; k < rows; ++k, ++row) {
-                    SetScanLineBits(storedRow(row), Wpx, base + dst, mask, BytesPerColumn);
-                    mask >>= 1;
-                    if (!mask) {
-                        mask = 0x80;
-                        ++dst;
-                    }
-                }
+                MBufClassRef<MByteBuffer> record =
+                    makeRowRecord(isBand() ? b : 0, isBand() ? rows : Hpx, SizePerRow);
+                unsigned char* dst = record->getBuffer() + 5 + static_cast<size_t>(BytesPerColumn) * offsetPx;
+                packColumns(picture, row, rows, dst, BytesPerColumn);
                 PrintRows.push_back(record);
             }
         }

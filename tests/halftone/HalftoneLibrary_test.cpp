@@ -243,6 +243,56 @@ TEST(HalftoneLibrary, ThresholdIsExactInEveryDepth)
     }
 }
 
+TEST(HalftoneLibrary, ThresholdFollowsTheGreyLevelOnAnyWidth)
+{
+    Library lib(kLib);
+    ASSERT_TRUE(lib.ex);
+    // Random colours, wide and narrow rows: every pixel is white exactly
+    // when its grey level after contrast and brightness is above the
+    // threshold.
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFFu;
+    };
+    struct {
+        int contrast, brightness, threshold;
+    } settings[] = {{0, 0, 128}, {0, 0, 0}, {0, 0, 254}, {100, -30, 90}, {-200, 40, 140}, {255, 255, 255}};
+    for (int bitCount : {24, 32}) {
+        for (int width : {1, 7, 15, 16, 17, 37, 64, 100}) {
+            PictureSpec spec;
+            spec.width = width;
+            spec.height = 3;
+            spec.bitCount = bitCount;
+            std::vector<uint32_t> colours(static_cast<size_t>(width) * 3);
+            for (uint32_t& c : colours)
+                c = next();
+            const BmpBytes src = upostest::makeBmp(spec, [&](int x, int y) { return colours[y * width + x]; });
+            for (const auto& k : settings) {
+                Settings s;
+                s.contrast = k.contrast;
+                s.brightness = k.brightness;
+                s.threshold = k.threshold;
+                BmpBytes out;
+                ASSERT_EQ(runEx(lib, src, s, out), 0);
+                const std::vector<std::string> rows = picture(out);
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t c = colours[y * width + x];
+                        const int grey =
+                            static_cast<int>(((c >> 16) * 19595u + ((c >> 8) & 255) * 38470u + (c & 255) * 7471u + 32768u) >> 16);
+                        int adjusted = 128 + (grey - 128) * (255 + k.contrast) / 255 + k.brightness;
+                        adjusted = adjusted < 0 ? 0 : adjusted > 255 ? 255 : adjusted;
+                        ASSERT_EQ(rows[y][x], adjusted > k.threshold ? '.' : '#')
+                            << bitCount << " bits, width " << width << ", pixel " << x << "," << y << ", threshold "
+                            << k.threshold;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(HalftoneLibrary, GreyWeightsContrastAndBrightness)
 {
     Library lib(kLib);

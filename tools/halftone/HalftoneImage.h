@@ -22,8 +22,13 @@ typedef struct {
     unsigned char paletteGrey[256];
     /* One-bit images whose table is exactly white, black. */
     int whiteFirst;
-    /* Contrast and brightness as a table over grey levels. */
+    /* Contrast and brightness as a table over grey levels, and whether
+     * they leave every grey as it is. */
     unsigned char adjust[256];
+    int plainGrey;
+    /* The processor has the vector instructions of the colour rows (asked
+     * once per image: the question is slow on virtual machines). */
+    int vectors;
 } HalftoneImage;
 
 /* 0 when the size bytes at file hold a BMP image this library reads:
@@ -34,3 +39,16 @@ int halftoneImageRead(HalftoneImage* image, const unsigned char* file, size_t si
 
 /* The grey levels of the picture's row y, counted from the bottom. */
 void halftoneImageGreyRow(const HalftoneImage* image, int y, unsigned char* out);
+
+/* Images of 16, 24 and 32 bits carry their colours in the pixels. */
+int halftoneImageIsDirect(const HalftoneImage* image);
+
+/* For those: row y as bits, eight pixels a byte from the top bit, set where
+ * the weighted colour sum 19595 R + 38470 G + 7471 B (whose grey level is
+ * (sum + 32768) >> 16) is at least the pixel's limit. */
+void halftoneImageSumRowAtLeast(const HalftoneImage* image, int y, const uint32_t* limit, unsigned char* out);
+
+/* The smallest sum whose grey level, after contrast and brightness, is
+ * above limit (the adjustment never lowers a brighter grey); past the
+ * largest sum when there is none. */
+uint32_t halftoneImageSumAbove(const HalftoneImage* image, int limit);

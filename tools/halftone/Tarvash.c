@@ -65,6 +65,51 @@ static void orderedThresholds(const unsigned char* cells, int n, int threshold, 
         out[i] = clampInt((2 * cells[i] + 1) * 255 / (2 * n) + threshold - 128, 0, 254);
 }
 
+/* Packs the decisions "grey above limit" of one row into out, eight
+ * pixels a byte, the first pixel in the top bit. */
+static void packAbove(const unsigned char* grey, const unsigned char* limit, int w, unsigned char* out)
+{
+    for (int x0 = 0; x0 < w; x0 += 8) {
+        const int n = w - x0 < 8 ? w - x0 : 8;
+        unsigned byte = 0;
+        for (int i = 0; i < n; ++i)
+            byte |= (unsigned)(grey[x0 + i] > limit[x0 + i]) << (7 - i);
+        out[x0 >> 3] = (unsigned char)byte;
+    }
+}
+
+/* Floyd-Steinberg over one row: 7/16 of the error to the next pixel, 3/16,
+ * 5/16 and the rest to the three below. here holds this row's error, next
+ * receives the next row's; both have a spare cell at -1 and at w. */
+static void diffuseRow(const unsigned char* grey, int w, int threshold, const int* here, int* next,
+                       unsigned char* out)
+{
+    int carry = 0;     /* error for the next pixel of this row */
+    int left = 0;      /* what next[x - 1] has gathered so far */
+    int below = 0;     /* what next[x] has gathered so far */
+    for (int x0 = 0; x0 < w; x0 += 8) {
+        const int n = w - x0 < 8 ? w - x0 : 8;
+        unsigned byte = 0;
+        for (int i = 0; i < n; ++i) {
+            const int x = x0 + i;
+            const int value = grey[x] + here[x] + carry;
+            const int white = value > threshold;
+            const int e = value - (white ? 255 : 0);
+            /* Shifts round down; the rest below takes what they leave. */
+            const int a = (e * 7) >> 4, b = (e * 3) >> 4, c = (e * 5) >> 4;
+            byte |= (unsigned)white << (7 - i);
+            carry = a;
+            next[x - 1] = left + b;
+            left = below + c;
+            /* The rest, so that no error is lost to rounding. */
+            below = e - a - b - c;
+        }
+        out[x0 >> 3] = (unsigned char)byte;
+    }
+    next[w - 1] = left;
+    next[w] = below;
+}
+
 /* Writes the pixel rows; a set bit is white unless whiteIsZero. 0 on
  * success, 2 when memory runs out. */
 static int halftoneRows(const HalftoneImage* image, int method, int threshold, int whiteIsZero,
@@ -72,65 +117,66 @@ static int halftoneRows(const HalftoneImage* image, int method, int threshold, i
 {
     const int w = image->width;
     const size_t stride = (((size_t)w + 31) / 32) * 4;
-    unsigned char* grey = (unsigned char*)malloc((size_t)w);
+    const int side = method == 1 ? 3 : method == 2 ? 4 : 1;
+    /* Colour images by threshold or pattern never need their grey levels:
+     * the adjustment keeps the order of greys, so every limit becomes a
+     * limit on the colour sum. */
+    const int sums = method != 3 && halftoneImageIsDirect(image);
+    const size_t cell = sums ? sizeof(uint32_t) : 1;
+    /* A row of greys, and the limit of every pixel for side rows. */
+    unsigned char* work = (unsigned char*)malloc((size_t)w * cell * (1 + (size_t)side));
     int* error = NULL;
-    if (!grey)
+    if (!work)
         return 2;
+    unsigned char* grey = work;
+    unsigned char* limits = work + (size_t)w * cell;
+    uint32_t* sumLimits = (uint32_t*)limits;
     if (method == 3) {
         /* This row's and the next row's error, one spare cell each side. */
         error = (int*)calloc(2 * ((size_t)w + 2), sizeof(int));
         if (!error) {
-            free(grey);
+            free(work);
             return 2;
         }
-    }
-    int pattern[16];
-    int side = 1;
-    if (method == 1) {
-        orderedThresholds(kBayer3, 9, threshold, pattern);
-        side = 3;
-    } else if (method == 2) {
-        orderedThresholds(kBayer4, 16, threshold, pattern);
-        side = 4;
+    } else {
+        int pattern[16];
+        if (method == 1)
+            orderedThresholds(kBayer3, 9, threshold, pattern);
+        else if (method == 2)
+            orderedThresholds(kBayer4, 16, threshold, pattern);
+        else
+            pattern[0] = threshold;
+        uint32_t sumOf[16];
+        for (int i = 0; sums && i < side * side; ++i)
+            sumOf[i] = halftoneImageSumAbove(image, pattern[i]);
+        for (int r = 0; r < side; ++r) {
+            for (int x = 0; x < w; ++x) {
+                const int i = r * side + x % side;
+                if (sums)
+                    sumLimits[(size_t)r * w + x] = sumOf[i];
+                else
+                    limits[(size_t)r * w + x] = (unsigned char)pattern[i];
+            }
+        }
     }
     const int diffusionThreshold = clampInt(threshold, 0, 254);
-    const unsigned char flip = whiteIsZero ? 0xFF : 0x00;
 
     for (int y = 0; y < image->height; ++y) {
         unsigned char* out = rows + (size_t)y * stride;
         memset(out, 0, stride);
-        halftoneImageGreyRow(image, y, grey);
-        if (method == 0) {
-            for (int x = 0; x < w; ++x) {
-                if (grey[x] > threshold)
-                    out[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-            }
-        } else if (method == 1 || method == 2) {
-            const int* line = pattern + (y % side) * side;
-            for (int x = 0; x < w; ++x) {
-                if (grey[x] > line[x % side])
-                    out[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-            }
+        if (sums) {
+            halftoneImageSumRowAtLeast(image, y, sumLimits + (size_t)(y % side) * w, out);
         } else {
-            /* Floyd-Steinberg: 7/16 ahead, 3/16, 5/16 and 1/16 to the next row. */
-            int* here = error + (y & 1) * ((size_t)w + 2) + 1;
-            int* next = error + ((y + 1) & 1) * ((size_t)w + 2) + 1;
-            memset(next - 1, 0, ((size_t)w + 2) * sizeof(int));
-            for (int x = 0; x < w; ++x) {
-                const int value = grey[x] + here[x];
-                const int white = value > diffusionThreshold;
-                const int e = value - (white ? 255 : 0);
-                if (white)
-                    out[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-                const int ahead = e * 7 / 16, behind = e * 3 / 16, below = e * 5 / 16;
-                here[x + 1] += ahead;
-                next[x - 1] += behind;
-                next[x] += below;
-                /* The rest, so that no error is lost to rounding. */
-                next[x + 1] += e - ahead - behind - below;
+            halftoneImageGreyRow(image, y, grey);
+            if (method == 3) {
+                const int* here = error + (y & 1) * ((size_t)w + 2) + 1;
+                int* next = error + ((y + 1) & 1) * ((size_t)w + 2) + 1;
+                diffuseRow(grey, w, diffusionThreshold, here, next, out);
+            } else {
+                packAbove(grey, limits + (size_t)(y % side) * w, w, out);
             }
         }
-        if (flip) {
+        if (whiteIsZero) {
             /* Only the picture's bits flip; the rest of the row stays 0. */
             const int whole = w / 8;
             for (int i = 0; i < whole; ++i)
@@ -140,7 +186,7 @@ static int halftoneRows(const HalftoneImage* image, int method, int threshold, i
         }
     }
     free(error);
-    free(grey);
+    free(work);
     return 0;
 }
 
