@@ -158,6 +158,70 @@ UPOS_IMAGE_API int IMGZoomBitmapRecScanLineFree(BitmapRec* bitmap_src) UPOS_IMAG
 
 /* ---- end of zoom ---- */
 
+/* ---- Image library: grey and black-and-white conversion ---- */
+
+/* Tuning of the adaptive binarisation, process-wide and unguarded:
+ * GetBitmapBW writes one of two presets into them before an adaptive run
+ * (A for threshold -2, as initially: 0.4, 230, 50, 15, 15, 70; B for -3 and
+ * -4: 0.5, 220, 40, 20, 20, 85), and they keep it. */
+UPOS_IMAGE_API extern double g_Gray_gma; /* BitmapGrayGammaII's gamma for mid-bright images */
+UPOS_IMAGE_API extern int g_BW_BKThres;  /* smoothed grey above it: background, left as preset */
+UPOS_IMAGE_API extern int g_BW_c0;       /* smoothing weights of the pixel, its left and its */
+UPOS_IMAGE_API extern int g_BW_c1;       /* right neighbour, percent (above and below weigh */
+UPOS_IMAGE_API extern int g_BW_c2;       /* 10 each) */
+UPOS_IMAGE_API extern int g_BW_thres;    /* window mean below it: black */
+
+/* One bit: 1 white, 0 black; 8 bits: grey levels (a colour table is not
+ * read); 24 bits: blue, green, red, grey 0.114 B + 0.587 G + 0.299 R.
+ * Converters return 0, 1 (NULL or invalid argument, threshold out of
+ * range) or 2 (no memory); the destination receives a new image (release
+ * it with BitmapDestory or Bitmap_Destory) and is left as it was on
+ * failure. A source of the target depth is copied. */
+
+/* To 8-bit grey (a set bit is 255); the II form gives the same. */
+UPOS_IMAGE_API int GetBitmapGray(const BitmapHandleRec* source, BitmapHandleRec* dest) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int GetBitmapGrayII(const BitmapHandleRec* source, BitmapHandleRec* dest) UPOS_IMAGE_NOTHROW;
+/* To 24-bit colour (grey v is v, v, v). */
+UPOS_IMAGE_API int GetBitmapColor(const BitmapHandleRec* source, BitmapHandleRec* dest) UPOS_IMAGE_NOTHROW;
+/* To one bit: white where the grey level exceeds threshold 0..255; -1 the
+ * Otsu threshold (127 when the image has a single grey level); for 8-bit
+ * sources -2, -3 and -4 binarise adaptively (presets above; -2 and -3 by
+ * SuperGrayToBWII, -4 by SuperGrayToBWIII, after BitmapGrayGammaII), for
+ * 24-bit sources they mean -1. */
+UPOS_IMAGE_API int GetBitmapBW(const BitmapHandleRec* source, BitmapHandleRec* dest, int threshold) UPOS_IMAGE_NOTHROW;
+/* Otsu threshold of an 8-bit image (of more than 5000 x 7000 pixels a
+ * sample), or of the pixels of a rectangle clipped to it (rows in stored
+ * order): 0, or 1 for a NULL or invalid image or out pointer. With a single
+ * grey level there is no threshold and *threshold is left as it was. */
+UPOS_IMAGE_API int GetBitmapBWThresholdOtsu(const BitmapHandleRec* image, int* threshold) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int GetBitmapBWThresholdOtsuEx(const BitmapHandleRec* image, int column, int row, int width,
+                                              int height, int* threshold) UPOS_IMAGE_NOTHROW;
+/* The same on row images; alignRows as in Bitmap_New. GetBWBitmap takes
+ * thresholds -1..255. */
+UPOS_IMAGE_API int GetGrayBitmap(const BitmapRec* source, BitmapRec* dest, int alignRows) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int GetColorBitmap(const BitmapRec* source, BitmapRec* dest, int alignRows) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int GetBWBitmap(const BitmapRec* source, BitmapRec* dest, int threshold, int alignRows) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int GetBWThresholdOtsu(const BitmapRec* image, int* threshold) UPOS_IMAGE_NOTHROW;
+/* Gamma correction in place of width x height 8-bit pixels, rows
+ * (width + 3) & ~3 bytes apart (the caller guarantees them): the mean grey
+ * level picks the gamma (200 and more / 130..199 / below: 1.0, 0.6, 0.4;
+ * the II form 0.6, g_Gray_gma, 0.3); 0 and 255 stay. 0, or 1 for NULL rows
+ * or a width or height below 1. */
+UPOS_IMAGE_API int BitmapGrayGamma(unsigned char* rows, int width, int height) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int BitmapGrayGammaII(unsigned char* rows, int width, int height) UPOS_IMAGE_NOTHROW;
+/* Adaptive binarisation: clears the pixels of bw, a one-bit image of the
+ * grey image's size preset by the caller, where the 8-bit grey image is
+ * dark against its surroundings. 0; 1 a NULL or invalid image, a grey image
+ * not 8 bits or a bw image not one bit of its size; 2 no memory. The II
+ * form leaves the rectangle of columns column..column + width - 1 and rows
+ * row..row + height - 1 as preset. */
+UPOS_IMAGE_API int SuperGrayToBW(const BitmapHandleRec* grey, BitmapHandleRec* bw) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int SuperGrayToBWII(const BitmapHandleRec* grey, int column, int row, int width, int height,
+                                   BitmapHandleRec* bw) UPOS_IMAGE_NOTHROW;
+UPOS_IMAGE_API int SuperGrayToBWIII(const BitmapHandleRec* grey, BitmapHandleRec* bw) UPOS_IMAGE_NOTHROW;
+
+/* ---- end of grey and black-and-white conversion ---- */
+
 #ifdef __cplusplus
 }
 #endif

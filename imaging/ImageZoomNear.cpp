@@ -33,10 +33,15 @@ int zoomNearest(const BitmapRec* source, BitmapRec* dest)
         const uint8_t* in = source->ScanLine[rows[y].pos];
         if (Pixel::kBits == 1) {
             std::memset(out, 0, rowBytes);
-            for (int x = 0; x < width; ++x) {
-                const int c = cols[x].pos;
-                if (in[c >> 3] & (0x80 >> (c & 7)))
-                    out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            // Eight destination pixels gathered per byte.
+            for (int x = 0; x < width; x += 8) {
+                const int n = width - x < 8 ? width - x : 8;
+                unsigned b = 0;
+                for (int k = 0; k < n; ++k) {
+                    const int c = cols[x + k].pos;
+                    b = (b << 1) | ((in[c >> 3] >> (7 - (c & 7))) & 1u);
+                }
+                out[x >> 3] = static_cast<uint8_t>(b << (8 - n));
             }
         } else if (Pixel::kBits == 8) {
             for (int x = 0; x < width; ++x)

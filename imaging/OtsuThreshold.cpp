@@ -17,11 +17,11 @@ void GreyHistogram::addSampled(const PixelRows& grey)
 
 void GreyHistogram::addRect(const PixelRows& grey, int column, int row, int width, int height)
 {
-    // In 64 bits: a corner far out must not wrap round into the image.
-    const int x0 = static_cast<int>(std::max<int64_t>(column, 0));
-    const int y0 = static_cast<int>(std::max<int64_t>(row, 0));
-    const int x1 = static_cast<int>(std::min<int64_t>(int64_t{column} + width, grey.width));
-    const int y1 = static_cast<int>(std::min<int64_t>(int64_t{row} + height, grey.height));
+    // In 64 bits and clamped: a corner far out must not wrap round into
+    // the image.
+    auto clip = [](int64_t v, int size) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 0), size)); };
+    const int x0 = clip(column, grey.width), x1 = clip(int64_t{column} + width, grey.width);
+    const int y0 = clip(row, grey.height), y1 = clip(int64_t{row} + height, grey.height);
     for (int y = y0; y < y1; ++y) {
         const uint8_t* in = grey.row(y);
         for (int x = x0; x < x1; ++x)

@@ -5,7 +5,9 @@
  * header can use them. Every multi-byte value is little-endian, in memory
  * as in files. The records are packed: in a BMP file image the info header
  * sits at offset 14, so its fields are not naturally aligned, and packing
- * makes the compiler read them safely wherever they lie. */
+ * makes the compiler read them safely wherever they lie. Read fields by
+ * value: a reference or pointer to one (std::min, a test macro taking
+ * const&) would be misaligned. */
 
 #include <stdint.h>
 

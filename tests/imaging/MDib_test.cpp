@@ -341,7 +341,7 @@ TEST(MDibLoad, ShortHeaderReadsAsZeroBehindIt)
     MDib::LoadStatus status;
     ASSERT_TRUE(dib.Load(bytes.data(), static_cast<int>(bytes.size()), status));
     EXPECT_EQ(dib.DibSize(), 26u);
-    EXPECT_EQ(dib.BitmapInfoHeader()->biClrImportant, 0u);
+    EXPECT_EQ(+dib.BitmapInfoHeader()->biClrImportant, 0u);
     EXPECT_EQ(dib.BitsAvailable(), 2u);
 }
 

@@ -68,7 +68,7 @@ TEST(ImageExports, HandleMadeSavedAndReadBackByName)
 
     BitmapHandleRec loaded = {};
     ASSERT_EQ(bitmapLoad(&loaded, path.c_str()), 0);
-    EXPECT_EQ(loaded.head_info->biWidth, 10);
+    EXPECT_EQ(+loaded.head_info->biWidth, 10);
     EXPECT_EQ(loaded.image_data[0], 0xC0);
     EXPECT_EQ(loaded.rgb_quad[1].rgbGreen, 255);
 
