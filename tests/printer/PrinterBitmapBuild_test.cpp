@@ -347,6 +347,111 @@ TEST(PrinterBitmapBuild, ByNameFlashImagesAndFiles)
     }
 }
 
+// The print rows as the building describes them, through the word image:
+// BW2Word, the half-turn of the words, and the packers that walk each word
+// row with a moving mask.
+std::vector<std::vector<unsigned char>> describedRows(const BmpBytes& image, const MPrinterBitmap& b, int offsetPx,
+                                                      bool turn)
+{
+    const int w = static_cast<int>(upostest::BmpSpec::get32(image.data() + 18));
+    const int h = static_cast<int>(upostest::BmpSpec::get32(image.data() + 22));
+    std::vector<unsigned char> src(image.begin() + 62, image.end());
+    std::vector<unsigned char> words(static_cast<size_t>(w) * h * 2);
+    BW2Word(words.data(), src.data(), w, h);
+    const size_t rowBytes = static_cast<size_t>(w) * 2;
+    if (turn) {
+        std::vector<unsigned char> turned(words.size());
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 2; ++k)
+                    turned[rowBytes * (h - 1 - r) + 2 * (w - 1 - x) + k] = words[rowBytes * r + 2 * x + k];
+        words.swap(turned);
+    }
+    auto dark = [](const unsigned char* word) {
+        const unsigned v = word[0] | (word[1] << 8);
+        return ((v >> 10) & 31) + ((v >> 5) & 31) + (v & 31) <= 48;
+    };
+    auto fromTop = [&](int row) { return words.data() + rowBytes * (h - 1 - row); };
+    std::vector<std::vector<unsigned char>> rows;
+    if (b.isRaster()) {
+        std::vector<unsigned char> rec(static_cast<size_t>(b.SizePerRow), 0);
+        size_t dst = static_cast<size_t>(offsetPx / 8);
+        for (int r = 0; r < h; ++r, dst += static_cast<size_t>(b.BytesWide)) {
+            const unsigned char* src = fromTop(r);
+            size_t at = dst;
+            unsigned char mask = static_cast<unsigned char>(0x80 >> (offsetPx % 8));
+            for (int x = 0; x < w; ++x, src += 2) {
+                if (dark(src))
+                    rec[at] |= mask;
+                mask >>= 1;
+                if (!mask) {
+                    mask = 0x80;
+                    ++at;
+                }
+            }
+        }
+        rows.push_back(rec);
+        return rows;
+    }
+    for (int row = 0; row < h;) {
+        std::vector<unsigned char> rec(static_cast<size_t>(b.SizePerRow), 0);
+        size_t dst = static_cast<size_t>(b.BytesPerColumn) * offsetPx;
+        unsigned char mask = 0x80;
+        for (int k = 0; k < b.DotsPerRow && row < h; ++k, ++row) {
+            const unsigned char* src = fromTop(row);
+            size_t at = dst;
+            for (int x = 0; x < w; ++x, src += 2, at += static_cast<size_t>(b.BytesPerColumn))
+                if (dark(src))
+                    rec[at] |= mask;
+            mask >>= 1;
+            if (!mask) {
+                mask = 0x80;
+                ++dst;
+            }
+        }
+        rows.push_back(rec);
+    }
+    return rows;
+}
+
+TEST(PrinterBitmapBuild, PrintRowsAreThoseOfTheWordImage)
+{
+    unsigned seed = 99;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto p = claimedPrinter();
+    int cases = 0;
+    for (int id : {17, 35, 65}) {
+        for (int round = 0; round < 12; ++round) {
+            const int w = 1 + static_cast<int>(next(round < 6 ? 40 : 300));
+            const int h = 1 + static_cast<int>(next(round < 6 ? 30 : 90));
+            const int alignment = static_cast<int>(next(4)) == 0 ? -3 : static_cast<int>(next(100));
+            const bool turn = next(2) == 1;
+            const unsigned density = 1 + next(4);
+            const BmpBytes image = picture(w, h, [&](int, int) { return next(density) == 0; });
+            p->upsideDown = turn ? 1 : 0;
+            Outcome o = build(*p, family(*p, id), image, -11, alignment);
+            if (o.result != 1)
+                continue;
+            ++cases;
+            const int offsetPx = o.bitmap->BitsWide - w;
+            const auto expected = describedRows(image, *o.bitmap, offsetPx, turn);
+            ASSERT_EQ(o.bitmap->PrintRows.size(), expected.size()) << id << " " << w << "x" << h;
+            for (size_t r = 0; r < expected.size(); ++r) {
+                const mutil::MByteBuffer& got = o.bitmap->PrintRows[r].ref();
+                ASSERT_EQ(std::vector<unsigned char>(got.getConstBuffer() + 5, got.getConstBuffer() + got.length()),
+                          expected[r])
+                    << "family " << id << ", " << w << "x" << h << " at " << alignment << (turn ? " turned" : "")
+                    << ", row " << r;
+            }
+        }
+    }
+    p->upsideDown = 0;
+    EXPECT_GE(cases, 24);
+}
+
 TEST(PrinterBitmapBuild, WordImage)
 {
     // One row of 10 pixels: white where the bit is set.
