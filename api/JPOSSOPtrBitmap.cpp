@@ -4,7 +4,7 @@
 #include "api/uposdevice.h"
 
 #include <climits>
-#include <vector>
+#include <memory>
 
 #include "JPOSSOFrame.h"
 #include "MException.h"
@@ -65,14 +65,18 @@ UPOS_EXPORT long CPrintMemoryBitmap(long station, char* bytes, long type, long w
             p->SetResultCode(kIllegal, 0);
             return 0;
         }
-        std::vector<wchar_t> text(static_cast<size_t>(count) * 2 + 1, L'\0');
-        binaryConversion(bytes, static_cast<int>(count), text.data(), static_cast<int>(text.size()));
+        // Every character is written by the conversion: no need to clear
+        // megabytes first. The service reads by count; the 0 is for safety.
+        const size_t size = static_cast<size_t>(count) * 2;
+        std::unique_ptr<wchar_t[]> text(new wchar_t[size + 1]);
+        binaryConversion(bytes, static_cast<int>(count), text.get(), static_cast<int>(size));
+        text[size] = L'\0';
 
         long saved = 0;
         p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &saved);
         if (saved != 1)
             p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
-        p->PrintMemoryBitmap(station, text.data(), type, width, alignment, count * 2, &result);
+        p->PrintMemoryBitmap(station, text.get(), type, width, alignment, count * 2, &result);
         long code = 0;
         long extended = 0;
         p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_ResultCode, &code);

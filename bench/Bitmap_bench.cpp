@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "MDib.h"
+#include "PrinterSimulator.h"
+#include "SimTcpServer.h"
+#include "_XmlMap.h"
+#include "api/uposdevice.h"
 #include "MPaths.h"
 #include "MPrinterBitmap.h"
 #include "ModelInfo.h"
@@ -152,5 +157,71 @@ BENCHMARK(BM_BitmapToPrinterBytes)
     ->Args({0, 3})
     ->Args({1, 3})
     ->Unit(benchmark::kMillisecond);
+
+// The whole exported road on a kiosk printer simulated on loopback: the
+// host's bytes in the nibble form the wrapper makes of them, decoded,
+// loaded, halftoned, built and written to the printer.
+void BM_ExportedMemoryBitmap(benchmark::State& state)
+{
+    psim::PrinterSimulator sim{psim::Family::Kiosk8};
+    psim::SimTcpServer server(sim, "127.0.2.3", 9100, std::chrono::seconds(120));
+    char tmpl[] = "/tmp/upos-bench-exp-XXXXXX";
+    const std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    mutil::MPaths::set(mutil::MPaths::SystemFolder, dir + "/");
+    mutil::MPaths::set(mutil::MPaths::HalftoneLibrary, std::string(UPOS_BENCH_LIB_DIR) + "/libTarvash.so");
+    std::vector<std::pair<std::wstring, std::wstring>> keep = {
+        {L"Model", L"WY-Vimba"},
+        {L"IOType", L"Ethernet"},
+        {L"IOPort", L"1"},
+        {L"EthIPAddr", L"127.0.2.3"},
+        {L"OptionPresent", L"enable"},
+        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
+        {L"OptionDefaultRecLetterQuality", L"false"},
+        {L"OptionDefaultCharacterSet", L"437"},
+        {L"OptionDefaultCutFormat", L"all in full cut"},
+        {L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold"},
+        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
+        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
+        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
+        {L"OptionDefaultCode128CodeSet", L"Code A"},
+        {L"OptionNotEmpty", L"x"},
+        {L"OptionRateOfTally", L"0"},
+        {L"OptionLineWidth", L"80"},
+        {L"OptionRecLineChars", L"48"},
+        {L"OptionRecLineSpacing", L"30"},
+        {L"OptionAsyncBlockSize", L"0"},
+        {L"OptionLeftMargin", L"0"},
+        {L"OptionRightMargin", L"0"},
+        {L"OptionBarcodeWidth", L"2"},
+    };
+    std::vector<_XmlMap> pairs;
+    for (auto& i : keep)
+        pairs.push_back(_XmlMap{&i.first[0], &i.second[0]});
+    std::wstring name = L"BenchBitmap";
+    const std::vector<unsigned char> bytes = picture();
+    if (COpen(&name[0], pairs.data(), static_cast<int>(pairs.size())) != 0 || CClaimDevice(5000) != 0) {
+        state.SkipWithError("printer did not open or claim");
+    } else {
+        CSetDeviceEnabled(1);
+        if (CGetResultCode() != 0)
+            state.SkipWithError("printer did not enable");
+        std::vector<char> copy(bytes.begin(), bytes.end());
+        for (auto _ : state) {
+            CPrintMemoryBitmap(2, copy.data(), 1, -11, -1, static_cast<long>(copy.size()));
+            if (CGetResultCode() != 0) {
+                state.SkipWithError("print failed");
+                break;
+            }
+            sim.clearReceived();
+        }
+        CClose();
+    }
+    CReleaseResource();
+    mutil::MPaths::reset();
+    std::string rm = "rm -rf '" + dir + "'";
+    if (dir != "/tmp" && std::system(rm.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+BENCHMARK(BM_ExportedMemoryBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

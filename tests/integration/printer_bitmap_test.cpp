@@ -55,15 +55,19 @@ TEST_F(PrinterBitmaps, FileAndMemoryRoadsSendTheSameExactBytes)
     // The memory road forces the nibble form only for its own call.
     EXPECT_EQ(get("CGetBinaryConversion"), 2);
 
-    // Images whose one-bit form is larger than their packed form: one and
-    // two white columns, no dot.
+    // Images whose one-bit form is larger than their packed form, and
+    // files shorter than two colour-table entries: one and two white
+    // columns, no dot.
     const BmpBytes narrow[] = {white24(1, 1), white24(2, 1)};
     const Bytes runs[] = {hex("1B 7B 00 1B 2A 21 01 00 00 00 00 1B 4A 01"),
                           hex("1B 7B 00 1B 2A 21 02 00 00 00 00 00 00 00 1B 4A 01")};
     for (int i = 0; i < 2; ++i) {
-        const size_t from = p.sim.receivedSize();
-        EXPECT_EQ(printMemory(narrow[i]), 0) << i;
         const Bytes want = cat({runs[i], kSpacingFeed, kSettings});
+        size_t from = p.sim.receivedSize();
+        EXPECT_EQ(printMemory(narrow[i]), 0) << i;
+        EXPECT_EQ(waitReceived(p, from, want.size()), want) << i;
+        from = p.sim.receivedSize();
+        EXPECT_EQ(printBitmap(file("narrow" + std::to_string(i) + ".bmp", narrow[i])), 0) << i;
         EXPECT_EQ(waitReceived(p, from, want.size()), want) << i;
     }
 }
