@@ -203,6 +203,7 @@ void OposPrinter::clearOutputBody()
     upsideDown = 0;
     sideways = 0;
     sidewaysBuffer.Release();
+    sidewaysBitmaps.clear();
     inTransaction = 0;
     transactionData.Release();
 }

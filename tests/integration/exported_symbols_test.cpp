@@ -173,7 +173,7 @@ const char* const kDrawerByteWrappers[] = {
 // Interface functions that other work adds; each is to leave this list as
 // it comes, so that in the end the whole interface is checked.
 const std::set<std::string> kNotYetBuilt = {
-    "CSetBitmap", "CPrintBitmap", "CPrintMemoryBitmap", "CRotatePrint", "CValidateData",
+    "CRotatePrint", "CValidateData",
     "CPrintBarCode", "CCutPaper", "CMarkFeed", "CTransactionPrint",
 };
 
