@@ -1,11 +1,13 @@
 #include "MIOReader.h"
 
+
 #include <climits>
 #include <cwctype>
 #include <string>
 
 #include "MCriticalException.h"
 #include "MException.h"
+#include "MForcedUnwind.h"
 #include "MIO.h"
 #include "MIOCallbacks.h"
 #include "MMutexLocker.h"
@@ -111,7 +113,7 @@ bool MIOReader::isStaleMessage() const
     return m_readerThread.IsCurrentThread() && m_messageGeneration != m_resetGeneration.load();
 }
 
-unsigned long MIOReader::PortReaderThread(void*)
+UPOS_PASSES_FORCED_UNWIND unsigned long MIOReader::PortReaderThread(void*)
 {
     const wchar_t* method = L"MIOReader.PortReaderThread";
     if (m_tracer)
@@ -129,6 +131,8 @@ unsigned long MIOReader::PortReaderThread(void*)
         } catch (mutil::MException* e) {
             delete e;
             r = -1;
+        } catch (abi::__forced_unwind&) {
+            throw;  // the thread is being ended
         } catch (...) {
             r = -1;
         }
@@ -160,7 +164,7 @@ unsigned long MIOReader::PortReaderThread(void*)
     return 0;
 }
 
-int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
+UPOS_PASSES_FORCED_UNWIND int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
 {
     MIOCallbacks* cb = m_io->getIOCallbacks();
     if (!cb)
@@ -174,6 +178,8 @@ int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
     } catch (std::exception& e) {
         if (m_tracer)
             m_tracer->Trace(L"MIOReader.ReaderThread", mutil::TLevel::SEVERE, &e, L"*inputData failed");
+    } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended
     } catch (...) {
         if (m_tracer)
             m_tracer->TraceN(L"MIOReader.ReaderThread", L"*inputData failed");
