@@ -55,7 +55,7 @@ UPOS_EXPORT long DOpen(wchar_t* logicalName, _XmlMap* pairs, int count)
         m_drawer.releaseForOpen();
         drawerCallbacks.take(nSue, nOce, nEe);
         static wchar_t deviceClass[] = L"CashDrawer";
-        long result = frame::kFailed;
+        long result = 0;
         m_drawer.install(new OposDrawer(), [&](OposDrawer* d) {
             d->OpenService(deviceClass, logicalName, &eventStructDrawer, &result, pairs, count);
         });

@@ -140,7 +140,7 @@ UPOS_EXPORT long COpen(wchar_t* logicalName, _XmlMap* pairs, int count)
         m_printer.releaseForOpen();
         printerCallbacks.take(mSue, mOce, mEe);
         static wchar_t deviceClass[] = L"POSPrinter";
-        long result = frame::kFailed;
+        long result = 0;
         m_printer.install(new OposPrinter(), [&](OposPrinter* p) {
             p->OpenService(deviceClass, logicalName, &eventStructPrinter, &result, pairs, count);
         });

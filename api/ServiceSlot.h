@@ -78,7 +78,7 @@ public:
             throw;
         }
         fresh->calls = 1;
-        fresh->closing = true;
+        fresh->exclusive = true;
         Held* earlier = nullptr;
         {
             std::lock_guard<std::mutex> g(m_lock);
@@ -128,7 +128,7 @@ private:
         // Shared calls under way; an exclusive call waits for them.
         int shared = 0;
         // An exclusive call (or the release's close) is waiting or under way.
-        bool closing = false;
+        bool exclusive = false;
     };
 
     // One running call's hold on the object; let go also when the host
@@ -184,12 +184,12 @@ private:
         if (!held)
             return nullptr;
         ++held->calls;  // keeps held while this call waits
-        if (access != SlotAccess::Observe && held->closing) {
+        if (access != SlotAccess::Observe && held->exclusive) {
             if (mustNotWait()) {
                 dropCall(held);
                 return nullptr;
             }
-            waitFor(g, [this, held] { return !held->closing || held != m_current; });
+            waitFor(g, [this, held] { return !held->exclusive || held != m_current; });
             if (held != m_current) {
                 // Released meanwhile.
                 dropCall(held);
@@ -199,7 +199,7 @@ private:
         if (access == SlotAccess::Shared) {
             ++held->shared;
         } else if (access == SlotAccess::Exclusive) {
-            held->closing = true;
+            held->exclusive = true;
             waitFor(g, [held] { return held->shared == 0; });
         }
         return held;
@@ -211,7 +211,7 @@ private:
         if (access == SlotAccess::Shared)
             --held->shared;
         else if (access == SlotAccess::Exclusive)
-            held->closing = false;
+            held->exclusive = false;
         dropCall(held);
     }
 
@@ -256,10 +256,10 @@ private:
             bool free = false;
             {
                 std::lock_guard<std::mutex> g(m_lock);
-                free = !held->closing;
+                free = !held->exclusive;
                 if (free) {
                     ++held->calls;
-                    held->closing = true;
+                    held->exclusive = true;
                 }
             }
             if (free) {
@@ -283,8 +283,8 @@ private:
     {
         {
             std::unique_lock<std::mutex> g(m_lock);
-            waitFor(g, [held] { return !held->closing; });
-            held->closing = true;
+            waitFor(g, [held] { return !held->exclusive; });
+            held->exclusive = true;
             waitFor(g, [held] { return held->shared == 0; });
         }
         closeObject(held->object);

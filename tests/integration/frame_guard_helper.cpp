@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -342,6 +344,45 @@ TEST_F(Frame, AThreadEndedInsideACallback)
         // The new object's events reach the host again.
         causeStatusEvent(c.device, p);
         EXPECT_TRUE(events.waitFor(1)) << name(c.device);
+    }
+}
+
+// A wait for the drawer to close is ended by a close or a release from
+// another thread; neither waits for the wait.
+TEST_F(Frame, ADrawerWaitEndsWithACloseOrARelease)
+{
+    struct Case {
+        const char* what;
+        bool release;
+    };
+    const Case cases[] = {{"close", false}, {"release", true}};
+    for (const Case& c : cases) {
+        TcpPrinter p("127.0.0.250");
+        readyDrawer(p);
+        p.sim.setDrawerOpen(true);
+        ASSERT_TRUE(waitUntil([&] { return drawer.DGetDrawerOpened() == 1; })) << c.what;
+
+        // The reminder tone opens the tone device: then the wait is under way.
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.file("tty10").c_str(), IN_OPEN), 0);
+        std::atomic<long> waited{-1};
+        std::thread waiter([&] { waited = drawer.DWaitForDrawerClose(0, 1000, 100, 1500); });
+        pollfd toneOpened{watch, POLLIN, 0};
+        EXPECT_EQ(poll(&toneOpened, 1, 20000), 1) << c.what;
+        ::close(watch);
+
+        if (c.release) {
+            drawer.DReleaseResource();
+            EXPECT_EQ(drawer.DGetState(), 0) << c.what;
+        } else {
+            EXPECT_EQ(drawer.DClose(), 0) << c.what;
+        }
+        waiter.join();
+        EXPECT_EQ(waited.load(), 101) << c.what;
+        EXPECT_TRUE(p.sim.waitDisconnected(kWait)) << c.what;
+        drawer.DReleaseResource();
+        p.sim.setDrawerOpen(false);
     }
 }
 

@@ -15,6 +15,7 @@ void scenario(const char* name)
 
 TEST(FrameGuard, ReleasedFromInsideItsOwnCallback) { scenario("Frame.ReleasedFromInsideItsOwnCallback"); }
 TEST(FrameGuard, ReleaseRacesOtherCalls) { scenario("Frame.ReleaseRacesOtherCalls"); }
+TEST(FrameGuard, ADrawerWaitEndsWithACloseOrARelease) { scenario("Frame.ADrawerWaitEndsWithACloseOrARelease"); }
 TEST(FrameGuard, AThreadEndedInsideACallback) { scenario("Frame.AThreadEndedInsideACallback"); }
 TEST(FrameGuard, AThreadEndedInsideAnExport) { scenario("Frame.AThreadEndedInsideAnExport"); }
 
