@@ -218,7 +218,7 @@ TEST_F(Frame, ReleasedFromInsideItsOwnCallback)
             p.sim.setPaperEmpty(true);
             p.sim.pushStatus();
             // The paper state is known before the print.
-            ASSERT_TRUE(events.waitFor(1)) << what;
+            ASSERT_TRUE(waitUntil([&] { return get("CGetRecEmpty") == 1; })) << what;
             ASSERT_EQ(print(L"a\n"), 0) << what;
         } else {
             causeStatusEvent(c.device, p);
