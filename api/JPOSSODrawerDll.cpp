@@ -107,7 +107,9 @@ UPOS_EXPORT long DWaitForDrawerClose(long beepTimeout, long beepFrequency, long 
     // Ended by a close or a disable from another thread.
     return frame::method(
         m_drawer,
-        [&](OposDrawer* d, long* rc) { d->WaitForDrawerClose(beepTimeout, beepFrequency, beepDuration, beepDelay, rc); },
+        [&](OposDrawer* d, long* rc) {
+            d->WaitForDrawerClose(beepTimeout, beepFrequency, beepDuration, beepDelay, rc);
+        },
         SlotAccess::Observe);
 }
 

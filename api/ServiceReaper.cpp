@@ -1,6 +1,5 @@
 #include "ServiceReaper.h"
 
-
 #include <utility>
 
 #include "MException.h"

@@ -1,6 +1,5 @@
 #include "MIOReader.h"
 
-
 #include <climits>
 #include <cwctype>
 #include <string>

@@ -1,6 +1,5 @@
 #include "MOposEventManager.h"
 
-
 #include <cstdint>
 
 #include "MException.h"

@@ -328,7 +328,8 @@ bool MTrace::zTrace(const wchar_t* method, const TLevel* level, const wchar_t* f
     return zTraceAndDump(method, level, nullptr, nullptr, 0, format, args);
 }
 
-UPOS_PASSES_FORCED_UNWIND bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer* buffer,
+UPOS_PASSES_FORCED_UNWIND
+bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer* buffer,
                            int length, const wchar_t* format, va_list* args)
 {
     try {
@@ -347,7 +348,8 @@ UPOS_PASSES_FORCED_UNWIND bool MTrace::zTraceAndDump(const wchar_t* method, cons
     }
 }
 
-UPOS_PASSES_FORCED_UNWIND bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer& buffer,
+UPOS_PASSES_FORCED_UNWIND
+bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer& buffer,
                             int length, const wchar_t* format, va_list* args)
 {
     try {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <atomic>
 #include <exception>
 #include <list>
@@ -99,7 +98,8 @@ public:
     // the entry trace first. Output methods pass output true so that the
     // kiosk transaction check runs after the entry check.
     template <typename Body>
-    UPOS_PASSES_FORCED_UNWIND long runMethod(const wchar_t* method, long* result, int level, int station, bool output, Body body)
+    UPOS_PASSES_FORCED_UNWIND long runMethod(const wchar_t* method, long* result, int level, int station, bool output,
+                                             Body body)
     {
         try {
             if (!result)
