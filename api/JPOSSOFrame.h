@@ -1,16 +1,21 @@
 #pragma once
 
+#include "HostCallbacks.h"
+#include "ServiceSlot.h"
 #include "uposdevice_types.h"
 
 class OposPrinter;
 class OposDrawer;
 
 // Process-wide state of the exported interface, shared by the printer and
-// the drawer functions. Written only by the callback registrations and the
-// open and release functions, on the host's threads.
-extern OposPrinter* m_printer;
-extern OposDrawer* m_drawer;
+// the drawer functions.
 
+// The process's one service object of each device. Every export reaches
+// it through frame::forward (JPOSSOForward.h).
+extern ServiceSlot<OposPrinter> m_printer;
+extern ServiceSlot<OposDrawer> m_drawer;
+
+// The host's registered callbacks, written only by the registrations.
 extern SueCallback mSue;
 extern OceCallback mOce;
 extern EeCallback mEe;
@@ -18,7 +23,14 @@ extern SueCallback nSue;
 extern OceCallback nOce;
 extern EeCallback nEe;
 
-// The callback records the services keep the address of.
+// The callbacks each device took at its last open.
+extern HostCallbacks printerCallbacks;
+extern HostCallbacks drawerCallbacks;
+
+// The callback records the services keep the address of. They hold the
+// frame's own callbacks, which mark the event thread as inside a host
+// callback, pass nothing on for a released object and call the host's
+// callbacks taken at open.
 extern __EventStruct eventStructPrinter;
 extern __EventStruct eventStructDrawer;
 

@@ -1,6 +1,7 @@
 // The frame of the exported interface and the printer's frame functions.
-// Nothing here holds a lock or a thread; every check is the service's.
-// No C++ exception may reach the host: each export catches everything.
+// The frame owns no thread of the services; it guards their objects (see
+// ServiceSlot) and relays their callbacks. No C++ exception may reach the
+// host: every export runs through frame::shielded or frame::forward.
 #include "uposdevice.h"
 
 #include <clocale>
@@ -8,12 +9,14 @@
 #include <cstring>
 #include <cwchar>
 
+#include "CallbackScope.h"
+#include "JPOSSOForward.h"
 #include "JPOSSOFrame.h"
-#include "MException.h"
+#include "OposDrawer.h"
 #include "OposPrinter.h"
 
-OposPrinter* m_printer = nullptr;
-OposDrawer* m_drawer = nullptr;
+ServiceSlot<OposPrinter> m_printer;
+ServiceSlot<OposDrawer> m_drawer;
 
 SueCallback mSue = nullptr;
 OceCallback mOce = nullptr;
@@ -22,24 +25,51 @@ SueCallback nSue = nullptr;
 OceCallback nOce = nullptr;
 EeCallback nEe = nullptr;
 
-__EventStruct eventStructPrinter = {nullptr, nullptr, nullptr};
-__EventStruct eventStructDrawer = {nullptr, nullptr, nullptr};
-
-char cText[cTextSize];
+HostCallbacks printerCallbacks;
+HostCallbacks drawerCallbacks;
 
 namespace {
 
-const long kFailure = 104;
+// The frame's callbacks of one device. The scope lets a release made
+// inside the host's callback wait until the callback has returned; events
+// of an object the host has released already reach nobody.
+template <class T, ServiceSlot<T>* Slot, HostCallbacks* Host>
+struct Relay {
+    static void status(long value)
+    {
+        CallbackScope scope;
+        if (!Slot->present())
+            return;
+        if (SueCallback cb = Host->status())
+            cb(value);
+    }
+    static void outputComplete(long outputId)
+    {
+        CallbackScope scope;
+        if (!Slot->present())
+            return;
+        if (OceCallback cb = Host->outputComplete())
+            cb(outputId);
+    }
+    static void error(long resultCode, long resultCodeExtended, long errorLocus, long* errorResponse)
+    {
+        CallbackScope scope;
+        if (!Slot->present())
+            return;
+        if (EeCallback cb = Host->error())
+            cb(resultCode, resultCodeExtended, errorLocus, errorResponse);
+    }
+};
 
-// Destroys the printer object; its destructor closes a service still open.
-void releasePrinter()
-{
-    OposPrinter* p = m_printer;
-    m_printer = nullptr;
-    delete p;
-}
+typedef Relay<OposPrinter, &m_printer, &printerCallbacks> PrinterRelay;
+typedef Relay<OposDrawer, &m_drawer, &drawerCallbacks> DrawerRelay;
 
 } // namespace
+
+__EventStruct eventStructPrinter = {PrinterRelay::status, PrinterRelay::outputComplete, PrinterRelay::error};
+__EventStruct eventStructDrawer = {DrawerRelay::status, DrawerRelay::outputComplete, DrawerRelay::error};
+
+char cText[cTextSize];
 
 char* stringResult(wchar_t* text)
 {
@@ -104,48 +134,33 @@ UPOS_EXPORT void DEeWithCallback(EeCallback callback)
 
 UPOS_EXPORT long COpen(wchar_t* logicalName, _XmlMap* pairs, int count)
 {
-    try {
-        // A second open without a release: the earlier object would stay
-        // attached to its device with its threads and claim lock.
-        if (m_printer)
-            releasePrinter();
-        OposPrinter* p = new OposPrinter();
-        m_printer = p;
-        eventStructPrinter.Sue = mSue;
-        eventStructPrinter.Oce = mOce;
-        eventStructPrinter.Ee = mEe;
-        long result = 0;
+    return frame::shielded(frame::kFailed, [&] {
+        // The earlier object goes first: it would stay attached to its
+        // device with its threads and claim lock.
+        m_printer.releaseForOpen();
+        printerCallbacks.take(mSue, mOce, mEe);
         static wchar_t deviceClass[] = L"POSPrinter";
-        p->OpenService(deviceClass, logicalName, &eventStructPrinter, &result, pairs, count);
+        long result = 0;
+        m_printer.install(new OposPrinter(), [&](OposPrinter* p) {
+            p->OpenService(deviceClass, logicalName, &eventStructPrinter, &result, pairs, count);
+        });
         return result;
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return kFailure;
+    });
 }
 
 UPOS_EXPORT long CGetOpenResult()
 {
-    try {
-        if (!m_printer)
-            return 0;
+    return frame::forward(m_printer, 0L, 0L, [](OposPrinter* p) {
         long openResult = 0;
-        m_printer->GetOpenResult(&openResult);
+        p->GetOpenResult(&openResult);
         return openResult;
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return 0;
+    });
 }
 
 UPOS_EXPORT void CReleaseResource()
 {
-    try {
-        releasePrinter();
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
+    frame::shielded(0, [] {
+        m_printer.release();
+        return 0;
+    });
 }

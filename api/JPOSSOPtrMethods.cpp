@@ -5,58 +5,39 @@
 #include <climits>
 #include <vector>
 
-#include "JPOSSOFrame.h"
-#include "MException.h"
+#include "JPOSSOForward.h"
 #include "OposPrinter.h"
 
 namespace {
 
-const long kClosed = 101;
-const long kFailure = 104;
 const long kIllegal = 106;
 const long kMaxDirectIOBytes = INT_MAX / 4;
-
-template <typename Call>
-long forward(Call call)
-{
-    try {
-        if (!m_printer)
-            return kClosed;
-        long result = 0;
-        call(m_printer, &result);
-        return result;
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return kFailure;
-}
 
 } // namespace
 
 UPOS_EXPORT long CClaimDevice(long timeout)
 {
-    return forward([&](OposPrinter* p, long* r) { p->ClaimDevice(timeout, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->ClaimDevice(timeout, r); });
 }
 
 UPOS_EXPORT long CReleaseDevice()
 {
-    return forward([](OposPrinter* p, long* r) { p->ReleaseDevice(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->ReleaseDevice(r); });
 }
 
 UPOS_EXPORT long CClose()
 {
-    return forward([](OposPrinter* p, long* r) { p->Close(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->Close(r); }, SlotAccess::Exclusive);
 }
 
 UPOS_EXPORT long CClearOutput()
 {
-    return forward([](OposPrinter* p, long* r) { p->ClearOutput(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->ClearOutput(r); });
 }
 
 UPOS_EXPORT long CDirectIO(long command, long* data, char* bytes)
 {
-    return forward([&](OposPrinter* p, long* r) {
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) {
         // The host's value is the number of bytes it passes; it is left as
         // it is. No bytes (or a count below 0) is an empty text.
         long count = data ? *data : 0;

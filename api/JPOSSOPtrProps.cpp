@@ -3,53 +3,8 @@
 // object a getter answers 0 (strings: empty) and a setter does nothing.
 #include "uposdevice.h"
 
-#include "JPOSSOFrame.h"
-#include "MException.h"
+#include "JPOSSOForward.h"
 #include "OposPrinter.h"
-
-namespace {
-
-long getNumber(long index)
-{
-    try {
-        if (!m_printer)
-            return 0;
-        long value = 0;
-        m_printer->GetPropertyNumber(index, &value);
-        return value;
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return 0;
-}
-
-long setNumber(long index, long value)
-{
-    try {
-        if (m_printer)
-            m_printer->SetPropertyNumber(index, value);
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return 0;
-}
-
-char* getString(long index)
-{
-    wchar_t* text = nullptr;
-    try {
-        if (m_printer)
-            m_printer->GetPropertyString(index, &text);
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return stringResult(text);
-}
-
-} // namespace
 
 // The printer's exported properties: name and index in the UnifiedPOS
 // numbering. Each X(name, index) becomes CGet<name> or CSet<name>.
@@ -239,11 +194,11 @@ char* getString(long index)
     X(PageModePrintArea, 1008012)
 
 #define UPOS_NUMBER_GETTER(name, index)                                                                                \
-    UPOS_EXPORT long CGet##name() { return getNumber(index); }
+    UPOS_EXPORT long CGet##name() { return frame::getNumber(m_printer, index); }
 #define UPOS_NUMBER_SETTER(name, index)                                                                                \
-    UPOS_EXPORT long CSet##name(long value) { return setNumber(index, value); }
+    UPOS_EXPORT long CSet##name(long value) { return frame::setNumber(m_printer, index, value); }
 #define UPOS_STRING_GETTER(name, index)                                                                                \
-    UPOS_EXPORT char* CGet##name() { return getString(index); }
+    UPOS_EXPORT char* CGet##name() { return frame::getString(m_printer, index); }
 
 UPOS_PTR_NUMBER_GETTERS(UPOS_NUMBER_GETTER)
 UPOS_PTR_NUMBER_SETTERS(UPOS_NUMBER_SETTER)
@@ -251,12 +206,5 @@ UPOS_PTR_STRING_GETTERS(UPOS_STRING_GETTER)
 
 UPOS_EXPORT long CSetPageModePrintArea(wchar_t* text)
 {
-    try {
-        if (m_printer)
-            m_printer->SetPropertyString(1008012, text);
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return 0;
+    return frame::setString(m_printer, 1008012, text);
 }

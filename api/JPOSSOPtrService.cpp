@@ -6,48 +6,32 @@
 #include <climits>
 #include <vector>
 
-#include "JPOSSOFrame.h"
+#include "JPOSSOForward.h"
 #include "MException.h"
 #include "OposPrinter.h"
 
 namespace {
 
-const long kClosed = 101;
 const long kFailure = 104;
 const long kIllegal = 106;
 // Two characters a byte and a terminator must still be counted in an int.
 const long kMaxStatisticsBytes = (INT_MAX - 1) / 2;
 
-template <typename Call>
-long forwardService(Call call)
-{
-    try {
-        if (!m_printer)
-            return kClosed;
-        long result = 0;
-        call(m_printer, &result);
-        return result;
-    } catch (mutil::MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    return kFailure;
-}
 
 // BinaryConversion forced to the nibble form while it lives; the host's
 // setting comes back whatever happens.
 class NibbleForm {
 public:
-    explicit NibbleForm(OposPrinter* p) : m_printer(p)
+    explicit NibbleForm(OposPrinter* p) : m_target(p)
     {
-        m_printer->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &m_saved);
+        m_target->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &m_saved);
         if (m_saved != 1)
-            m_printer->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
+            m_target->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
     }
     ~NibbleForm()
     {
         try {
-            m_printer->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, m_saved);
+            m_target->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, m_saved);
         } catch (mutil::MException* e) {
             delete e;
         } catch (...) {
@@ -57,7 +41,7 @@ public:
     NibbleForm& operator=(const NibbleForm&) = delete;
 
 private:
-    OposPrinter* m_printer;
+    OposPrinter* m_target;
     long m_saved = 0;
 };
 
@@ -65,80 +49,80 @@ private:
 
 UPOS_EXPORT long CCheckHealth(long level)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->CheckHealth(level, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->CheckHealth(level, r); });
 }
 
 UPOS_EXPORT long CPrintTwoNormal(long stations, wchar_t* data1, wchar_t* data2)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->PrintTwoNormal(stations, data1, data2, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->PrintTwoNormal(stations, data1, data2, r); });
 }
 
 UPOS_EXPORT long CDrawRuledLine(long station, wchar_t* positionList, long lineDirection, long lineWidth,
                                 long lineStyle, long lineColor)
 {
-    return forwardService([&](OposPrinter* p, long* r) {
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) {
         p->DrawRuledLine(station, positionList, lineDirection, lineWidth, lineStyle, lineColor, r);
     });
 }
 
 UPOS_EXPORT long CPageModePrint(long control)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->PageModePrint(control, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->PageModePrint(control, r); });
 }
 
 UPOS_EXPORT long CClearPrintArea()
 {
-    return forwardService([](OposPrinter* p, long* r) { p->ClearPrintArea(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->ClearPrintArea(r); });
 }
 
 UPOS_EXPORT long CChangePrintSide(long side)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->ChangePrintSide(side, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->ChangePrintSide(side, r); });
 }
 
 UPOS_EXPORT long CBeginInsertion(long timeout)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->BeginInsertion(timeout, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->BeginInsertion(timeout, r); });
 }
 
 UPOS_EXPORT long CEndInsertion()
 {
-    return forwardService([](OposPrinter* p, long* r) { p->EndInsertion(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->EndInsertion(r); });
 }
 
 UPOS_EXPORT long CBeginRemoval(long timeout)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->BeginRemoval(timeout, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->BeginRemoval(timeout, r); });
 }
 
 UPOS_EXPORT long CEndRemoval()
 {
-    return forwardService([](OposPrinter* p, long* r) { p->EndRemoval(r); });
+    return frame::method(m_printer, [](OposPrinter* p, long* r) { p->EndRemoval(r); });
 }
 
 UPOS_EXPORT long CUpdateFirmware(wchar_t* fileName)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->UpdateFirmware(fileName, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->UpdateFirmware(fileName, r); });
 }
 
 UPOS_EXPORT long CCompareFirmwareVersion(wchar_t* fileName, long* result)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->CompareFirmwareVersion(fileName, result, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->CompareFirmwareVersion(fileName, result, r); });
 }
 
 UPOS_EXPORT long CUpdateStatistics(wchar_t* statistics)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->UpdateStatistics(statistics, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->UpdateStatistics(statistics, r); });
 }
 
 UPOS_EXPORT long CResetStatistics(wchar_t* statistics)
 {
-    return forwardService([&](OposPrinter* p, long* r) { p->ResetStatistics(statistics, r); });
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) { p->ResetStatistics(statistics, r); });
 }
 
 UPOS_EXPORT long CRetrieveStatistics(char* bytes, long byteCount)
 {
-    return forwardService([&](OposPrinter* p, long* r) {
+    return frame::method(m_printer, [&](OposPrinter* p, long* r) {
         // No bytes, or a count below 0, is an empty text.
         long count = bytes ? byteCount : 0;
         if (count < 0)

@@ -6,6 +6,7 @@
 
 #include "MCriticalException.h"
 #include "MException.h"
+#include "MForcedUnwind.h"
 #include "MIO.h"
 #include "MIOCallbacks.h"
 #include "MMutexLocker.h"
@@ -115,7 +116,7 @@ bool MIOReader::isStaleMessage() const
     return m_readerThread.IsCurrentThread() && m_messageGeneration != m_resetGeneration.load();
 }
 
-unsigned long MIOReader::PortReaderThread(void*)
+UPOS_PASSES_FORCED_UNWIND unsigned long MIOReader::PortReaderThread(void*)
 {
     const wchar_t* method = L"MIOReader.PortReaderThread";
     if (m_tracer)
@@ -136,6 +137,8 @@ unsigned long MIOReader::PortReaderThread(void*)
         } catch (mutil::MException* e) {
             delete e;
             r = -1;
+        } catch (abi::__forced_unwind&) {
+            throw;  // the thread is being ended
         } catch (...) {
             r = -1;
         }
@@ -167,7 +170,7 @@ unsigned long MIOReader::PortReaderThread(void*)
     return 0;
 }
 
-int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
+UPOS_PASSES_FORCED_UNWIND int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
 {
     MIOCallbacks* cb = m_io->getIOCallbacks();
     if (!cb)
@@ -181,6 +184,8 @@ int MIOReader::deliver(MByteBuffer* chunk, long elapsed)
     } catch (std::exception& e) {
         if (m_tracer)
             m_tracer->Trace(L"MIOReader.ReaderThread", mutil::TLevel::SEVERE, &e, L"*inputData failed");
+    } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended
     } catch (...) {
         if (m_tracer)
             m_tracer->TraceN(L"MIOReader.ReaderThread", L"*inputData failed");

@@ -102,9 +102,12 @@ void OposDrawer::FinalRelease()
         if (opened)
             closeSteps(L"Drawer.FinalRelease");
         shutdown();
-        // Delivered events refer to this object: no delivery past here.
+        // Delivered events refer to this object: no delivery past here. A close
+        // from inside a callback only asked the delivery thread to end.
         if (!eventManager.GetEventState(mutil::MOposEventManager::condStopping))
             eventManager.Stop();
+        else
+            eventManager.JoinThread();
         delete claimSemaphore;
         claimSemaphore = nullptr;
         tracer.Release();

@@ -9,6 +9,7 @@
 #include "MConfigData.h"
 #include "MDeviceService.h"
 #include "MEvent.h"
+#include "MForcedUnwind.h"
 #include "MOposBaseSO.h"
 #include "MOposException.h"
 #include "MSemg.h"
@@ -119,7 +120,7 @@ private:
     // Runs body inside the frame: null result refused, failures turned into
     // result codes, result stored, exit trace.
     template <typename Body>
-    long runOperation(const wchar_t* operation, long* result, Body body);
+    UPOS_PASSES_FORCED_UNWIND long runOperation(const wchar_t* operation, long* result, Body body);
     long leaveOperation(const wchar_t* operation, long* result);
     // Close's steps 2 to 4, shared with the destructor.
     void closeSteps(const wchar_t* operation);
@@ -138,7 +139,7 @@ private:
 };
 
 template <typename Body>
-long OposDrawer::runOperation(const wchar_t* operation, long* result, Body body)
+UPOS_PASSES_FORCED_UNWIND long OposDrawer::runOperation(const wchar_t* operation, long* result, Body body)
 {
     try {
         if (!result)
@@ -151,6 +152,8 @@ long OposDrawer::runOperation(const wchar_t* operation, long* result, Body body)
         delete e;
     } catch (std::exception& e) {
         processAPIException(operation, &e);
+    } catch (abi::__forced_unwind&) {
+        throw;  // the host ends this thread
     } catch (...) {
         processAPIException(operation, nullptr);
     }

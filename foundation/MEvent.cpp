@@ -19,6 +19,13 @@ void settle()
     nanosleep(&ts, nullptr);
 }
 
+// Gives the mutex back also when the host ends the thread inside the wait:
+// cancellation unwinds with the mutex taken again.
+struct Unlocker {
+    pthread_mutex_t* mutex;
+    ~Unlocker() { pthread_mutex_unlock(mutex); }
+};
+
 } // namespace
 
 MEvent::MEvent(const wchar_t*, _SECURITY_ATTRIBUTES*)
@@ -86,37 +93,39 @@ int MEvent::ResetEvent()
 int MEvent::Wait(unsigned long ms)
 {
     MSynchDeadline deadline(ms);
-    pthread_mutex_lock(&m_mutex);
     int r;
-    if (m_closed) {
-        r = -1;
-    } else if (m_signalled) {
-        r = 2;
-    } else {
-        const uint64_t start = m_generation;
-        r = 0;
-        for (;;) {
-            int rc = deadline.Infinite() ? pthread_cond_wait(&m_cond, &m_mutex)
-                                         : pthread_cond_timedwait(&m_cond, &m_mutex, &deadline.When());
-            if (m_closed) {
-                r = -1;
-                break;
-            }
-            if (m_signalled || m_generation != start) {
-                r = 2;
-                break;
-            }
-            if (rc == ETIMEDOUT || (rc == 0 && deadline.Passed())) {
-                r = 0;
-                break;
-            }
-            if (rc != 0 && rc != EINTR) {
-                r = -1;
-                break;
+    {
+        pthread_mutex_lock(&m_mutex);
+        Unlocker unlock{&m_mutex};
+        if (m_closed) {
+            r = -1;
+        } else if (m_signalled) {
+            r = 2;
+        } else {
+            const uint64_t start = m_generation;
+            r = 0;
+            for (;;) {
+                int rc = deadline.Infinite() ? pthread_cond_wait(&m_cond, &m_mutex)
+                                             : pthread_cond_timedwait(&m_cond, &m_mutex, &deadline.When());
+                if (m_closed) {
+                    r = -1;
+                    break;
+                }
+                if (m_signalled || m_generation != start) {
+                    r = 2;
+                    break;
+                }
+                if (rc == ETIMEDOUT || (rc == 0 && deadline.Passed())) {
+                    r = 0;
+                    break;
+                }
+                if (rc != 0 && rc != EINTR) {
+                    r = -1;
+                    break;
+                }
             }
         }
     }
-    pthread_mutex_unlock(&m_mutex);
     settle();
     return r;
 }

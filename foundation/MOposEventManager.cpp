@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "MException.h"
+#include "MForcedUnwind.h"
 #include "MMutexLocker.h"
 #include "MOposBaseSO.h"
 #include "MOposErrorEvent.h"
@@ -93,6 +94,11 @@ void MOposEventManager::Stop()
         ClearEvents();
         trace(TLevel::NORMAL, L"EventManager.Stop", L"-");
     }
+}
+
+void MOposEventManager::JoinThread()
+{
+    m_thread.Stop(kStopWaitMs);
 }
 
 void MOposEventManager::AddEvent(MOposEvent* event)
@@ -216,7 +222,7 @@ int MOposEventManager::GetQueueLength()
     return static_cast<int>(m_queue.size());
 }
 
-void MOposEventManager::deliverEvent(unsigned int, unsigned int, long)
+UPOS_PASSES_FORCED_UNWIND void MOposEventManager::deliverEvent(unsigned int, unsigned int, long)
 {
     m_lock.Lock(kForever);
     const unsigned int s = m_eventState;
@@ -235,6 +241,15 @@ void MOposEventManager::deliverEvent(unsigned int, unsigned int, long)
         try {
             if (m_owner)
                 m_owner->baseDeliverEvent(e);
+        } catch (abi::__forced_unwind&) {
+            // The host ended this thread from its callback. The record still
+            // goes back (its owner may wait for it); then the thread ends.
+            m_lock.Lock(kForever);
+            m_delivered = 1;
+            e->DeleteEvent();
+            m_deliveryDone.SetEvent();
+            m_lock.Unlock();
+            throw;
         } catch (MException* x) {
             trace(TLevel::WARNING, L"EventManager.deliverEvent", L"*Delivery failed: %s", x->what());
             delete x;

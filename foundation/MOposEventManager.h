@@ -44,6 +44,9 @@ public:
     // Ends the delivery thread (waiting up to 30000 ms) and discards every
     // queued record. Records added while stopping are discarded at once.
     void Stop();
+    // After a Stop: waits (up to 30000 ms) for a delivery thread that a Stop
+    // from inside a callback could only ask to end. At once on that thread.
+    void JoinThread();
 
     // The queue owns event from here on.
     void AddEvent(MOposEvent* event);

@@ -8,6 +8,7 @@
 #include "MClassRef.h"
 #include "MCriticalException.h"
 #include "MEvent.h"
+#include "MForcedUnwind.h"
 #include "MSynchDeadline.h"
 #include "MThreadSupport.h"
 #include "MTrace.h"
@@ -69,7 +70,10 @@ public:
     static void* ThreadProc(void* self);
 
 private:
-    void DoThreadProc();
+    UPOS_PASSES_FORCED_UNWIND void DoThreadProc();
+    // The run's last use of this object: the body has returned, or its
+    // thread is being ended by its host.
+    void endRun(bool gone, unsigned long result);
     static void initCond(pthread_cond_t* cond);
 
     pthread_mutex_t m_gateMutex;
@@ -298,9 +302,14 @@ void MThread<T>::DoThreadProc()
 
     unsigned long result = 0;
     // No exception may leave the thread: it would end the whole process.
+    // The unwind of a thread its host ends (pthread_exit in a callback,
+    // cancellation) is the exception: swallowing it aborts the process.
     try {
         if (WaitResume() && object && body)
             result = (object->*body)(argument);
+    } catch (abi::__forced_unwind&) {
+        endRun(gone, 0);
+        throw;
     } catch (MException* e) {
         MClassRef<MException> dispose(e);
         MThreadSupport::BodyFailed(tracer.ptr(), e);
@@ -309,6 +318,12 @@ void MThread<T>::DoThreadProc()
     } catch (...) {
         MThreadSupport::BodyFailed(tracer.ptr(), nullptr);
     }
+    endRun(gone, result);
+}
+
+template <class T>
+void MThread<T>::endRun(bool gone, unsigned long result)
+{
     if (gone)
         return;  // the body destroyed its own thread object
 

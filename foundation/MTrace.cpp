@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "MByteBuffer.h"
+#include "MForcedUnwind.h"
 #include "MLocale.h"
 #include "MPaths.h"
 
@@ -341,6 +342,7 @@ bool MTrace::zTrace(const wchar_t* method, const TLevel* level, const wchar_t* f
     return zTraceAndDump(method, level, nullptr, nullptr, 0, format, args);
 }
 
+UPOS_PASSES_FORCED_UNWIND
 bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer* buffer,
                            int length, const wchar_t* format, va_list* args)
 {
@@ -353,11 +355,14 @@ bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception*
         if (withDump)
             dump = buffer->dump();
         return compose(method, e, withDump ? &dump : nullptr, format, args);
+    } catch (abi::__forced_unwind&) {
+        throw;  // the host ends this thread
     } catch (...) {
         return false;
     }
 }
 
+UPOS_PASSES_FORCED_UNWIND
 bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer& buffer,
                             int length, const wchar_t* format, va_list* args)
 {
@@ -369,6 +374,8 @@ bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception
         if (withDump)
             dump = buffer.dump();
         return compose(method, e, withDump ? &dump : nullptr, format, args);
+    } catch (abi::__forced_unwind&) {
+        throw;  // the host ends this thread
     } catch (...) {
         return false;
     }

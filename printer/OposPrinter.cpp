@@ -63,9 +63,12 @@ void OposPrinter::FinalRelease()
             long rc = 0;
             Close(&rc);
         }
-        // Delivered events refer to this object: no delivery past here.
+        // Delivered events refer to this object: no delivery past here. A close
+        // from inside a callback only asked the delivery thread to end.
         if (!eventManager.GetEventState(mutil::MOposEventManager::condStopping))
             eventManager.Stop();
+        else
+            eventManager.JoinThread();
         delete claimLock;
         claimLock = nullptr;
         tracer.Release();

@@ -11,6 +11,7 @@
 #include "MConfigData.h"
 #include "MDeviceService.h"
 #include "MException.h"
+#include "MForcedUnwind.h"
 #include "MMutex.h"
 #include "MOposBaseSO.h"
 #include "MOposException.h"
@@ -97,7 +98,8 @@ public:
     // the entry trace first. Output methods pass output true so that the
     // kiosk transaction check runs after the entry check.
     template <typename Body>
-    long runMethod(const wchar_t* method, long* result, int level, int station, bool output, Body body)
+    UPOS_PASSES_FORCED_UNWIND long runMethod(const wchar_t* method, long* result, int level, int station, bool output,
+                                             Body body)
     {
         try {
             if (!result)
@@ -118,6 +120,8 @@ public:
                 delete e;
         } catch (std::exception& e) {
             processAPIException(method, &e);
+        } catch (abi::__forced_unwind&) {
+            throw;  // the host ends this thread
         } catch (...) {
             processAPIException(method, nullptr);
         }

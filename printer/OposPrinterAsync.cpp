@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MDevice.h"
+#include "MForcedUnwind.h"
 #include "MMutexLocker.h"
 #include "MOposOutputCompleteEvent.h"
 #include "MOposSupport.h"
@@ -261,7 +262,7 @@ void OposPrinter::postOutputComplete(PrintData* request)
     eventManager.AddEvent(new mutil::MOposOutputCompleteEvent(request->outputID));
 }
 
-unsigned long OposPrinter::AsyncPrinterThread(void*)
+UPOS_PASSES_FORCED_UNWIND unsigned long OposPrinter::AsyncPrinterThread(void*)
 {
     // The thread's own hold on the trace: the service may drop its handle
     // while the thread winds down.
@@ -286,6 +287,8 @@ unsigned long OposPrinter::AsyncPrinterThread(void*)
         if (t)
             t->TraceN(kThread, L"*Thread failed: %s", e->what());
         delete e;
+    } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended; its owner sees it ended
     } catch (...) {
         if (t)
             t->TraceN(kThread, L"*Thread failed");

@@ -47,9 +47,10 @@ protected:
     // One status event through the open printer, delivered as if claimed.
     void deliver(int value)
     {
-        ASSERT_NE(m_printer, nullptr);
-        m_printer->eventManager.UpdateEventState(mutil::MOposEventManager::condNotAcquired, 0);
-        m_printer->eventManager.AddEvent(new mutil::MOposStatusEvent(value));
+        OposPrinter* p = m_printer.peek();
+        ASSERT_NE(p, nullptr);
+        p->eventManager.UpdateEventState(mutil::MOposEventManager::condNotAcquired, 0);
+        p->eventManager.AddEvent(new mutil::MOposStatusEvent(value));
     }
 
     upostest::TempDir dir{"upos-export-cb"};
@@ -61,7 +62,7 @@ TEST_F(ExportCallbacks, TakenAtOpen)
     upostest::RecordingHost later(1);
     registerCallbacks(first);
     ASSERT_EQ(open(), 0);
-    EXPECT_EQ(m_printer->eventStruct, &eventStructPrinter);
+    EXPECT_EQ(m_printer.peek()->eventStruct, &eventStructPrinter);
 
     deliver(26);
     ASSERT_TRUE(first.waitFor(1));
@@ -77,7 +78,7 @@ TEST_F(ExportCallbacks, TakenAtOpen)
 
     // The release keeps the slots: the next open takes the later ones.
     CReleaseResource();
-    EXPECT_EQ(m_printer, nullptr);
+    EXPECT_EQ(m_printer.peek(), nullptr);
     ASSERT_EQ(open(), 0);
     deliver(2001);
     ASSERT_TRUE(later.waitFor(1));
@@ -98,9 +99,9 @@ TEST_F(ExportCallbacks, UnregisteredCallbacksAreSkipped)
     registerCallbacks(host);
     // A later delivery still reaches nobody, and nothing crashes.
     deliver(25);
-    for (int i = 0; i < 1000 && m_printer->eventManager.GetQueueLength() > 0; ++i)
+    for (int i = 0; i < 1000 && m_printer.peek()->eventManager.GetQueueLength() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(m_printer->eventManager.GetQueueLength(), 0);
+    EXPECT_EQ(m_printer.peek()->eventManager.GetQueueLength(), 0);
     CReleaseResource();
     EXPECT_EQ(host.count(), 0u);
 }
@@ -108,14 +109,14 @@ TEST_F(ExportCallbacks, UnregisteredCallbacksAreSkipped)
 TEST_F(ExportCallbacks, SecondOpenKeepsOnePrinterObject)
 {
     ASSERT_EQ(open(), 0);
-    OposPrinter* first = m_printer;
+    OposPrinter* first = m_printer.peek();
     ASSERT_EQ(open(), 0);
-    EXPECT_NE(m_printer, nullptr);
-    EXPECT_EQ(m_printer->opened.load(), 1);
+    ASSERT_NE(m_printer.peek(), nullptr);
+    EXPECT_EQ(m_printer.peek()->opened.load(), 1);
     (void)first;
     CReleaseResource();
     CReleaseResource();
-    EXPECT_EQ(m_printer, nullptr);
+    EXPECT_EQ(m_printer.peek(), nullptr);
     EXPECT_EQ(CGetOpenResult(), 0);
 }
 
