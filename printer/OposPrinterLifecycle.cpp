@@ -206,7 +206,9 @@ void OposPrinter::clearOutputBody()
 
     upsideDown = 0;
     sideways = 0;
+    rotateBarcodes = 0;
     sidewaysBuffer.Release();
+    sidewaysBitmaps.clear();
     inTransaction = 0;
     transactionData.Release();
 }

@@ -1,0 +1,64 @@
+// The printer's exported methods around the print text: rotation and data
+// validation, barcodes, cut, mark feed and transactions. Each returns the
+// service's result code; without a printer object, 101.
+#include "api/uposdevice.h"
+
+#include "JPOSSOFrame.h"
+#include "MException.h"
+#include "OposPrinter.h"
+
+namespace {
+
+const long kClosed = 101;
+const long kFailure = 104;
+
+template <typename Call>
+long forwardOutput(Call call)
+{
+    try {
+        if (!m_printer)
+            return kClosed;
+        long result = 0;
+        call(m_printer, &result);
+        return result;
+    } catch (mutil::MException* e) {
+        delete e;
+    } catch (...) {
+    }
+    return kFailure;
+}
+
+} // namespace
+
+UPOS_EXPORT long CRotatePrint(long station, long rotation)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) { p->RotatePrint(station, rotation, r); });
+}
+
+UPOS_EXPORT long CValidateData(long station, wchar_t* data, long length)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) { p->ValidateData(station, data, length, r); });
+}
+
+UPOS_EXPORT long CPrintBarCode(long station, wchar_t* data, long symbology, long height, long width, long alignment,
+                               long textPosition, long length)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) {
+        p->PrintBarCode(station, data, symbology, height, width, alignment, textPosition, length, r);
+    });
+}
+
+UPOS_EXPORT long CCutPaper(long percentage)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) { p->CutPaper(percentage, r); });
+}
+
+UPOS_EXPORT long CMarkFeed(long type)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) { p->MarkFeed(type, r); });
+}
+
+UPOS_EXPORT long CTransactionPrint(long station, long control)
+{
+    return forwardOutput([&](OposPrinter* p, long* r) { p->TransactionPrint(station, control, r); });
+}
