@@ -200,18 +200,20 @@ protected:
         return v;
     }
 
-    // Waits until the host saw a status update with this value.
-    bool waitStatus(long value) const
+    // Waits until the host saw a callback of this kind with this value
+    // (status, output ID or result code).
+    bool waitCallback(RecordingHost::Kind kind, long value) const
     {
         const auto end = std::chrono::steady_clock::now() + Ms(kWaitMs);
         while (std::chrono::steady_clock::now() < end) {
-            for (long v : values(RecordingHost::StatusUpdate))
+            for (long v : values(kind))
                 if (v == value)
                     return true;
             std::this_thread::sleep_for(Ms(10));
         }
         return false;
     }
+    bool waitStatus(long value) const { return waitCallback(RecordingHost::StatusUpdate, value); }
 
     TestHost host;
     TempDir dir{"upos-host"};
