@@ -92,10 +92,11 @@ void OposPrinter::rotate(long value)
             throw new MOposException(106, toRight ? "Right90: Cannot switch from Left90!"
                                                   : "Left90: Cannot switch from Right90!");
         // Each sideways page starts empty.
+        MBufClassRef<MByteBuffer> fresh(new MByteBuffer());
+        sidewaysBitmaps.clear();
+        sidewaysBuffer = fresh;
         upsideDown = toRight ? 0 : 1;
         sideways = 1;
-        sidewaysBuffer = new MByteBuffer();
-        sidewaysBitmaps.clear();
         settingsDirty = 1;
         if (t)
             t->TraceN(M, L" %ls is on", label);

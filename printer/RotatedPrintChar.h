@@ -4,7 +4,7 @@
 // its byte. A wide character is followed by filler cells.
 struct RotatedPrintChar {
     // The mode word of the cells a wide character covers beyond its first.
-    static const int FillerMode = 0x8000;
+    static constexpr int FillerMode = 0x8000;
 
     RotatedPrintChar() : mode(0), ch(0) {}
     RotatedPrintChar(int m, unsigned char c) : mode(m), ch(c) {}

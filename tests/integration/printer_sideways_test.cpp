@@ -164,6 +164,22 @@ TEST_F(Sideways, BarcodesTakeTheirPlaceOnThePage)
     }
 }
 
+TEST_F(Sideways, UpsideDownPrintingTravelsWithTheSettings)
+{
+    TcpPrinter p("127.0.19.10");
+    ready(p, config(p));
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x103), 0);
+    ASSERT_EQ(print(L"a\n"), 0);
+    // A barcode follows the turned printer as it is.
+    ASSERT_EQ(barcode(-1, -11), 0);
+    ASSERT_EQ(rotate(1), 0);
+    bool resent = false;
+    EXPECT_EQ(toHex(sentBefore(p, from, &resent)),
+              toHex(cat({settings(true), baseMode(), ascii("a\n"), barcodeCommands(-11), hex("1B 4A 06")})));
+    EXPECT_TRUE(resent);
+}
+
 TEST_F(Sideways, LinesBeyondThePageAreDroppedAndThePagePrints)
 {
     TcpPrinter p("127.0.19.4");
@@ -183,6 +199,39 @@ TEST_F(Sideways, LinesBeyondThePageAreDroppedAndThePagePrints)
     ASSERT_EQ(print(text), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(toHex(sentBefore(p, from)), toHex(cat({pageStart(12, true), body, kPageEnd})));
+}
+
+TEST_F(Sideways, AWiderPageOnAModelWithAnotherVerticalResolution)
+{
+    // OLM-Orvel: the page is 512 x 203/180 = 577 dots across, and barcode
+    // heights are taken by the same factor.
+    TcpPrinter p("127.0.19.9");
+    HostConfig c = configFor(p, L"OLM-Orvel");
+    c.set(L"OptionAsyncBlockSize", L"0");
+    ready(p, c);
+    EXPECT_EQ(get("CGetRecSidewaysMaxLines"), 19);
+
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x1101), 0);
+    ASSERT_EQ(barcode(-1, -11), 0);
+    ASSERT_EQ(rotate(1), 0);
+    EXPECT_EQ(toHex(sentBefore(p, from)),
+              toHex(cat({pageStart(300, false, 577), at(0, (512 + 112) / 2), barcodeCommands(-11), kPageEnd})));
+
+    std::wstring text;
+    Bytes body;
+    for (int i = 0; i < 20; ++i) {
+        text += L"x\n";
+        if (i < 19)
+            body = cat({body, at(0, (i + 1) * 30), ascii("x")});
+    }
+    // Nineteen lines fit; the twentieth and the barcode after it do not.
+    from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x1101), 0);
+    ASSERT_EQ(print(text), 0);
+    ASSERT_EQ(barcode(-1, -11), 0);
+    ASSERT_EQ(rotate(1), 0);
+    EXPECT_EQ(toHex(sentBefore(p, from)), toHex(cat({pageStart(300, false, 577), body, kPageEnd})));
 }
 
 TEST_F(Sideways, ValidateDataParsesAndPrintsNothing)
