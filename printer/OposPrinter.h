@@ -106,6 +106,8 @@ public:
                 throw new mutil::MOposException(106, "App passed NULL pointer");
             ResultCode = 0;
             ResultCodeExtended = 0;
+            if (rotationResetPending.exchange(0))
+                resetRotationAndTransaction();
             validateEntry(level, station);
             if (output)
                 validate2STinTranscation(modelGate());
@@ -429,6 +431,12 @@ public:
 
     // Bitmap requests collected while printing sideways.
     std::list<mutil::MClassRef<PrintData>> sidewaysBitmaps;
+
+    // The rotation and the transaction belong to the host's threads: a
+    // clear made on the output thread leaves their reset to the next
+    // method the host calls.
+    std::atomic<int> rotationResetPending{0};
+    void resetRotationAndTransaction();
 
 private:
     void rotate(long value);

@@ -299,7 +299,11 @@ TEST_F(Output, MarkFeedOnAKioskGoesStraightToThePrinter)
     size_t from = p.sim.receivedSize();
     ASSERT_EQ(call("CMarkFeed", 2), 0);
     ASSERT_TRUE(p.sim.waitFor(hex("1D 0C"), Ms(kWaitMs), from));
-    EXPECT_EQ(toHex(receivedSince(p, from)), "1D 0C");
+    // Nothing else but the kiosk's status polls.
+    Bytes got = p.sim.received(from);
+    for (size_t at = findIn(got, hex("10 04 0C")); at != kNone; at = findIn(got, hex("10 04 0C")))
+        got.erase(got.begin() + static_cast<long>(at), got.begin() + static_cast<long>(at) + 3);
+    EXPECT_EQ(toHex(got), "1D 0C");
 
     // Output waits in the queue behind an error the host has not answered
     // yet (its events are frozen): the mark feed does not wait, and needs

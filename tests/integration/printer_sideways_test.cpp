@@ -309,6 +309,40 @@ TEST_F(Sideways, AFailedPageStillEndsTheRotation)
     EXPECT_EQ(findIn(got, hex("1B 4C 1B 57")), kNone);
 }
 
+TEST_F(Sideways, AClearAnsweredToAnOutputErrorEndsTheRotation)
+{
+    TcpPrinter p("127.0.19.11");
+    ready(p, configFor(p));
+    p.sim.setStatusOnChange(false);
+    recorder.setErrorResponse(12);
+    set("CSetAsyncMode", 1);
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(11));
+    ASSERT_EQ(rotate(0x101), 0);
+    ASSERT_EQ(print(L"collected\n"), 0);
+    // Without barcode rotation the barcode is queued at once, and fails.
+    ASSERT_EQ(barcode(-1, -11), 0);
+    ASSERT_TRUE(waitCallback(RecordingHost::Error, 114));
+    const auto end = std::chrono::steady_clock::now() + Ms(kWaitMs);
+    while (get("CGetState") != 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(10));
+    ASSERT_EQ(get("CGetState"), 2);
+
+    recorder.clear();
+    p.sim.setCoverOpen(false);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(2001));
+    // The clear ended the rotation: this text prints at once.
+    const size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"after\n"), 0);
+    ASSERT_TRUE(waitCallback(RecordingHost::OutputComplete, 2));
+    const Bytes got = receivedSince(p, from);
+    EXPECT_NE(findIn(got, ascii("after\n")), kNone);
+    EXPECT_EQ(findIn(got, ascii("collected")), kNone);
+    EXPECT_EQ(rotate(1), 0);
+}
+
 TEST_F(Sideways, ClearOutputEndsTheRotationWithoutPrinting)
 {
     TcpPrinter p("127.0.19.8");
