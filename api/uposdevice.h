@@ -307,6 +307,19 @@ UPOS_EXPORT long CPrintImmediate(long station, wchar_t* data, long length);
 UPOS_EXPORT long CSetLogo(long location, wchar_t* data, long length);
 
 // ---------------------------------------------------------------------------
+// Bitmaps, station 2. A picture is halftoned by libTarvash.so (106 without
+// it) and printed in printer dots: width in MapMode units or -11 for one
+// dot per pixel; alignment in MapMode units from the left, or -1 left,
+// -2 centre, -3 right. fileName names a BMP file.
+// Stores the picture as bitmap number 1..20 for ESC|#B in print data.
+UPOS_EXPORT long CSetBitmap(long bitmapNumber, long station, wchar_t* fileName, long width, long alignment);
+UPOS_EXPORT long CPrintBitmap(long station, wchar_t* fileName, long width, long alignment);
+// byteCount bytes of a BMP file image (type 1). Returns 0 in every case:
+// the outcome is in CGetResultCode and CGetResultCodeExtended.
+UPOS_EXPORT long CPrintMemoryBitmap(long station, char* bytes, long type, long width, long alignment,
+                                    long byteCount);
+
+// ---------------------------------------------------------------------------
 // Around the print text (receipt station 2). Each returns its result code.
 //
 // rotation: 1 normal, 0x101 right 90, 0x102 left 90, 0x103 upside down;

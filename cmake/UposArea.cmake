@@ -86,7 +86,10 @@ function(upos_shared_library name)
   # Every member of every archive goes in; the areas linked again normally
   # below only bring their own usage requirements (mxml, dl, threads) and the
   # build order, since nothing is left undefined for the archives to give.
+  # -Bsymbolic-functions: the library's calls to its own exported functions
+  # (the image library calls BitmapNew, BitmapCheck ...) stay inside it, so
+  # a same-named function elsewhere in the host process cannot take them.
   target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive"
-                      ${UPOS_NO_UNDEFINED} "LINKER:--version-script=${_map}")
+                      ${UPOS_NO_UNDEFINED} "LINKER:--version-script=${_map}" "LINKER:-Bsymbolic-functions")
   target_link_libraries(${name} PRIVATE ${UPOS_AREAS})
 endfunction()

@@ -29,8 +29,13 @@ public:
     MPrinterBitmap& operator=(const MPrinterBitmap&) = delete;
     ~MPrinterBitmap();
 
-    // Filled by the bitmap building (image bytes or a file name).
+    // Filled by the bitmap building. image: a one-bit BMP file image (a set
+    // bit white), only read; width in dots or -11 as is; alignment in dots
+    // or -1, -2, -3; dib: the picture whose size counts, or null. 1 when
+    // built, 0 when the family cannot take it; throws MOposException*.
     int buildBitmap(const unsigned char* image, int size, int width, int alignment, MDib* dib);
+    // "flash<n>[,<mode>]" or "nvram..." names an image the printer holds;
+    // any other name a one-bit BMP file.
     int buildBitmap(const std::wstring& fileName, int width, int alignment, MDib* dib);
 
     // Family kinds by command id.
@@ -59,3 +64,7 @@ public:
     std::wstring Description;
     mutil::MClassRef<mutil::MTrace> Tracer;
 };
+
+// A one-bit image (BMP rows, a set bit white) as the word image: 0x7FFF
+// white and 0x0000 black per pixel, little-endian, rows one after another.
+void BW2Word(unsigned char* dst, unsigned char* src, int width, int height);

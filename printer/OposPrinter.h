@@ -23,6 +23,7 @@
 class ModelInfo;
 class Model2ST;
 class MIO;
+class MDib;
 class RotatedPrintData;
 class RotatedPrintLine;
 
@@ -292,7 +293,10 @@ public:
     int rotateBarcodes = 0;
     int rotation = 0;
     mutil::MBufClassRef<mutil::MByteBuffer> sidewaysBuffer;
-    int lastBitmapCookie = 0;
+    std::list<mutil::MClassRef<PrintData>> sidewaysBitmaps;
+    // Cookie of the image last downloaded to the printer, -1 for none;
+    // immediate and queued output both read and write it.
+    std::atomic<int> lastBitmapCookie{-1};
     std::wstring topLogo;
     std::wstring bottomLogo;
 
@@ -373,6 +377,20 @@ public:
     // Bitmap numbers 1 to 20.
     mutil::MClassRef<MPrinterBitmap> storedBitmaps[StoredBitmapCount];
 
+    // Bitmaps: the methods, and the one road that halftones a picture and
+    // builds it for the first bit-image family of the model that fits.
+public:
+    long SetBitmap(long bitmapNumber, long station, wchar_t* fileName, long width, long alignment, long* result);
+    long PrintBitmap(long station, wchar_t* fileName, long width, long alignment, long* result);
+    long PrintMemoryBitmap(long station, wchar_t* data, long type, long width, long alignment, long count,
+                           long* result);
+    // Width and alignment in MapMode units. Throws mutil::MOposException*.
+    void buildAndPrintBitmap(std::wstring& name, long width, long alignment, MDib* image);
+    // Halftones the file name, or image when name is empty, and builds it
+    // into bitmap; width and alignment in dots. Throws mutil::MOposException*.
+    void buildBitmap(mutil::MClassRef<MPrinterBitmap>& bitmap, long station, std::wstring& name, long width,
+                     long alignment, MDib* image);
+
     // Print requests, synchronous and asynchronous output.
 public:
     long PrintNormal(long station, wchar_t* data, long length, long* result);
@@ -428,9 +446,6 @@ public:
     // The collected sideways output laid out on one page and printed, then
     // the collected bitmap requests.
     void printRotatedData();
-
-    // Bitmap requests collected while printing sideways.
-    std::list<mutil::MClassRef<PrintData>> sidewaysBitmaps;
 
     // The rotation and the transaction belong to the host's threads: a
     // clear made on the output thread leaves their reset to the next

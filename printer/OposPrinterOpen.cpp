@@ -224,6 +224,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         sideways = 0;
         rotateBarcodes = 0;
         sidewaysBuffer.Release();
+        sidewaysBitmaps.clear();
         internationalCharSet = -1;
         inTransaction = 0;
         lastBitmapCookie = -1;

@@ -326,6 +326,9 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
             failure = writeAfterStateCheck(&feed);
         }
     } else if (family && (family->type & PBIData::TYPE_DOWNLOADED)) {
+        // The printer holds one downloaded image: no other output may
+        // download another between this check, the download and the print.
+        mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
         if (lastBitmapCookie != bitmap->Cookie) {
             lastBitmapCookie = -1;
             MBufClassRef<MByteBuffer> output;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BitmapHost.h"
 #include "HostPrinter.h"
 #include "api/uposdevice.h"
 
@@ -113,7 +114,8 @@ TEST_F(Sideways, ColumnsModesAndFeedsOnThePage)
         {"bold, then plain", {L"\x1b|bCa\x1b|!bCb\n"}, 24,
          cat({at(0, 30), hex("1B 21 08 1D 42 00"), ascii("a"), kPlain, ascii("b")})},
         // Every print ends its attributes, not its line.
-        {"two prints", {L"\x1b|bCa", L"b\n"}, 24, cat({at(0, 30), hex("1B 21 08 1D 42 00"), ascii("a"), kPlain, ascii("b")})},
+        {"two prints", {L"\x1b|bCa", L"b\n"}, 24,
+         cat({at(0, 30), hex("1B 21 08 1D 42 00"), ascii("a"), kPlain, ascii("b")})},
         {"feed", {L"a\x1b|2lFb\n"}, 12, cat({at(0, 30), ascii("a"), at(0, 60), at(0, 90), at(0, 120), ascii("b")})},
         {"beyond the sideways line", {std::wstring(120, L'x') + L"\n"}, 116 * 12, cat({at(0, 30), repeat(116, 'x')})},
     };
@@ -232,6 +234,44 @@ TEST_F(Sideways, AWiderPageOnAModelWithAnotherVerticalResolution)
     ASSERT_EQ(barcode(-1, -11), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(toHex(sentBefore(p, from)), toHex(cat({pageStart(300, false, 577), body, kPageEnd})));
+}
+
+TEST_F(Sideways, BitmapsPrintAfterThePageUnturned)
+{
+    TcpPrinter p("127.0.19.12");
+    HostConfig c = config(p);
+    useHalftoning(c);
+    ready(p, c);
+    const std::wstring a = bitmapFile("a.bmp", upostest::fixtureA());
+    const Bytes page = cat({pageStart(24), at(0, 30), ascii("ab"), kPageEnd});
+
+    // Printed with bitmap rotation: held until the page has gone.
+    size_t from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x2101), 0);
+    ASSERT_EQ(print(L"ab\n"), 0);
+    ASSERT_EQ(printBitmap(a), 0);
+    ASSERT_EQ(rotate(1), 0);
+    const Bytes bitmap = cat({bitmaptest::kRunA, bitmaptest::kSpacingFeed});
+    EXPECT_EQ(toHex(sentBefore(p, from)), toHex(cat({page, bitmap, settings(false)})));
+
+    // Without it, refused.
+    from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x101), 0);
+    ASSERT_EQ(print(L"ab\n"), 0);
+    EXPECT_EQ(printBitmap(a), 106);
+    ASSERT_EQ(rotate(1), 0);
+    EXPECT_EQ(toHex(sentBefore(p, from)), toHex(page));
+
+    // A stored bitmap named in sideways data ends its line and prints
+    // after the page.
+    ASSERT_EQ(setBitmap(1, a), 0);
+    from = p.sim.receivedSize();
+    ASSERT_EQ(rotate(0x101), 0);
+    ASSERT_EQ(print(L"a\x1b|1Bb\n"), 0);
+    ASSERT_EQ(rotate(1), 0);
+    EXPECT_EQ(toHex(sentBefore(p, from)),
+              toHex(cat({pageStart(12), at(0, 30), ascii("a"), at(0, 60), ascii("b"), kPageEnd, bitmap,
+                         settings(false)})));
 }
 
 TEST_F(Sideways, ValidateDataParsesAndPrintsNothing)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BitmapHost.h"
 #include "HostPrinter.h"
 #include "api/uposdevice.h"
 
@@ -65,12 +66,16 @@ protected:
 TEST_F(Transaction, AsynchronousTransactionPrintsWholeOnce)
 {
     TcpPrinter p("127.0.19.40");
-    ready(p, configFor(p));
+    HostConfig c = configFor(p);
+    useHalftoning(c);
+    ready(p, c);
+    const std::wstring picture = bitmapFile("a.bmp", upostest::fixtureA());
     set("CSetAsyncMode", 1);
     const size_t from = p.sim.receivedSize();
     ASSERT_EQ(transaction(kBegin), 0);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_EQ(print(L"b\n"), 0);
+    ASSERT_EQ(printBitmap(picture), 0);
     ASSERT_EQ(barcode(), 0);
     ASSERT_EQ(call("CCutPaper", 100), 0);
     EXPECT_EQ(get("CGetOutputID"), 0);
@@ -82,9 +87,11 @@ TEST_F(Transaction, AsynchronousTransactionPrintsWholeOnce)
     EXPECT_TRUE(recorder.staysAt(1, 300));
     EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
     // The settings taken at the begin lead; nothing went out before the end.
+    // The settings go again after the bitmap.
     EXPECT_EQ(toHex(receivedSince(p, from)),
-              toHex(cat({settings(false), baseMode(), ascii("a\n"), baseMode(), ascii("b\n"), barcodeBytes(),
-                         baseMode(), hex("1D 56 00"), ack()})));
+              toHex(cat({settings(false), baseMode(), ascii("a\n"), baseMode(), ascii("b\n"), bitmaptest::kRunA,
+                         bitmaptest::kSpacingFeed, settings(false), barcodeBytes(), baseMode(), hex("1D 56 00"),
+                         ack()})));
     EXPECT_EQ(transaction(kEnd), 106);
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BmpPicture.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -177,7 +178,8 @@ protected:
             return got;
         got.resize(end);
         const Bytes base = wire::baseMode();
-        if (got.size() >= base.size() && std::equal(base.begin(), base.end(), got.end() - static_cast<long>(base.size())))
+        if (got.size() >= base.size() &&
+            std::equal(base.begin(), base.end(), got.end() - static_cast<long>(base.size())))
             got.resize(got.size() - base.size());
         bool hadSettings = false;
         const Bytes upright = wire::settings(false);
@@ -189,6 +191,32 @@ protected:
         if (settingsBefore)
             *settingsBefore = hadSettings;
         return got;
+    }
+
+    // Bitmaps: halftoned by threshold through the halftoning library built
+    // beside the library under test.
+    void useHalftoning(HostConfig& c) const
+    {
+        host.setPath(mutil::MPaths::HalftoneLibrary, std::string(UPOS_TEST_LIB_DIR) + "/libTarvash.so");
+        c.set(L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold");
+    }
+    // A picture written into the test's folder; its wide name.
+    std::wstring bitmapFile(const std::string& name, const BmpBytes& bytes) const
+    {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(BmpSpec::writeFile(path, bytes)) << path;
+        return wide(path);
+    }
+    long printBitmap(const std::wstring& name, long width = -11, long alignment = -1) const
+    {
+        std::wstring copy = name;
+        return host.fn<long (*)(long, wchar_t*, long, long)>("CPrintBitmap")(2, &copy[0], width, alignment);
+    }
+    long setBitmap(long number, const std::wstring& name, long width = -11, long alignment = -1) const
+    {
+        std::wstring copy = name;
+        return host.fn<long (*)(long, long, wchar_t*, long, long)>("CSetBitmap")(number, 2, &copy[0], width,
+                                                                                 alignment);
     }
 
     std::vector<long> values(RecordingHost::Kind kind) const

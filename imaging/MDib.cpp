@@ -1,0 +1,248 @@
+#include "MDib.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "MCommon.h"
+
+namespace {
+
+const size_t kFileHeadSize = sizeof(BMPFileHeadRec);
+const uint16_t kBM = 0x4D42;
+
+inline uint8_t byteOf(unsigned char c) { return c; }
+// The printer service hands a memory bitmap over as one byte per wide
+// character.
+inline uint8_t byteOf(wchar_t c) { return static_cast<uint8_t>(static_cast<uint32_t>(c) & 0xFFu); }
+
+template <typename Element>
+uint32_t le16(const Element* p)
+{
+    return byteOf(p[0]) | static_cast<uint32_t>(byteOf(p[1])) << 8;
+}
+
+template <typename Element>
+uint32_t le32(const Element* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+void copyBytes(uint8_t* to, const unsigned char* from, size_t n) { std::memcpy(to, from, n); }
+
+void copyBytes(uint8_t* to, const wchar_t* from, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = byteOf(from[i]);
+}
+
+// What the headers of one DIB part say about its layout.
+struct Layout {
+    uint32_t bitsOffset = 0; // from the start of the DIB part
+    uint32_t numColors = 0;
+    uint32_t compression = 0;
+};
+
+// Takes the DIB part (dibSize bytes at dib) apart without reading past it.
+// A colour table or bit-field masks that would run past the DIB part are
+// refused here; whether the rows fit is checked by whoever reads them,
+// since compressed rows have no size the header could be checked against.
+template <typename Element>
+MDib::LoadStatus parseDib(const Element* dib, uint32_t dibSize, Layout& out)
+{
+    if (dibSize < 4)
+        return MDib::TooLittleData;
+    const uint32_t biSize = le32(dib);
+    if (biSize <= 15)
+        return MDib::NotBmp;
+    if (biSize > dibSize)
+        return MDib::TooLittleData;
+    const uint32_t bitCount = le16(dib + 14);
+    uint32_t numColors = biSize >= 36 ? le32(dib + 32) : 0;
+    if (numColors == 0 && bitCount <= 15)
+        numColors = 1u << bitCount;
+    const uint32_t compression = biSize >= 20 ? le32(dib + 16) : 0;
+    uint64_t tableBytes = 0;
+    if (bitCount <= 15)
+        tableBytes = 4ull * numColors;
+    else if ((bitCount == 16 || bitCount == 32) && compression == 3)
+        tableBytes = 12;
+    if (biSize + tableBytes > dibSize)
+        return MDib::TooLittleData;
+    out.bitsOffset = static_cast<uint32_t>(biSize + tableBytes);
+    out.numColors = numColors;
+    out.compression = compression;
+    return MDib::Loaded;
+}
+
+// The DIB part is kept at least as long as an info header, zero-filled, so
+// that every field of BitmapInfoHeader() can be read even behind a short
+// header.
+uint8_t* allocateDib(uint32_t dibSize)
+{
+    const size_t n = dibSize < sizeof(BMPInfoHeadRec) ? sizeof(BMPInfoHeadRec) : dibSize;
+    uint8_t* p = new (std::nothrow) uint8_t[n];
+    if (p && n > dibSize)
+        std::memset(p + dibSize, 0, n - dibSize);
+    return p;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(FILE* f) : m_file(f) {}
+    ~FileCloser()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    FILE* m_file;
+};
+
+} // namespace
+
+MDib::~MDib()
+{
+    Unload();
+}
+
+void MDib::Unload()
+{
+    delete[] m_dib;
+    m_dib = nullptr;
+    m_bits = nullptr;
+}
+
+bool MDib::fail(LoadStatus why, LoadStatus& status)
+{
+    Unload();
+    status = why;
+    return false;
+}
+
+template <typename Element>
+bool MDib::loadFrom(const Element* data, size_t length, LoadStatus& status)
+{
+    status = Loaded;
+    Unload();
+    if (!data || length < kFileHeadSize)
+        return fail(TooLittleData, status);
+    if (le16(data) != kBM)
+        return fail(NotBmp, status);
+    const uint32_t bfSize = le32(data + 2);
+    if (bfSize < kFileHeadSize)
+        return fail(TooLittleData, status);
+    const uint32_t dibSize = bfSize - static_cast<uint32_t>(kFileHeadSize);
+    const Element* dib = data + kFileHeadSize;
+    if (length - kFileHeadSize < dibSize)
+        return fail(TooLittleData, status);
+    Layout layout;
+    const LoadStatus parsed = parseDib(dib, dibSize, layout);
+    if (parsed != Loaded)
+        return fail(parsed, status);
+
+    uint8_t* copy = allocateDib(dibSize);
+    if (!copy)
+        return fail(TooLittleData, status);
+    copyBytes(copy, dib, dibSize);
+    m_dib = copy;
+    m_dibSize = dibSize;
+    m_bits = m_dib + layout.bitsOffset;
+    m_numColors = layout.numColors;
+    m_compression = layout.compression;
+    return true;
+}
+
+bool MDib::Load(const unsigned char* data, int length, LoadStatus& status)
+{
+    return loadFrom(data, length > 0 ? static_cast<size_t>(length) : 0, status);
+}
+
+bool MDib::Load(const std::wstring& data, LoadStatus& status)
+{
+    return loadFrom(data.data(), data.size(), status);
+}
+
+bool MDib::Load(const wchar_t* fileName, LoadStatus& status)
+{
+    status = Loaded;
+    Unload();
+    if (!fileName)
+        return fail(CannotOpen, status);
+
+    FILE* file = nullptr;
+    try {
+        char* narrow = nullptr;
+        const int n = widechartomultibyte(const_cast<wchar_t*>(fileName), &narrow);
+        if (n >= 0)
+            file = std::fopen(narrow, "r");
+        delete[] narrow;
+    } catch (...) {
+        file = nullptr; // no memory for the name: as good as unopenable
+    }
+    if (!file)
+        return fail(CannotOpen, status);
+    FileCloser closer(file);
+
+    unsigned char head[kFileHeadSize];
+    if (std::fread(head, 1, sizeof head, file) != sizeof head)
+        return fail(TooLittleData, status);
+    if (le16(head) != kBM)
+        return fail(NotBmp, status);
+    const uint32_t bfSize = le32(head + 2);
+    if (bfSize < kFileHeadSize)
+        return fail(TooLittleData, status);
+    const uint32_t dibSize = bfSize - static_cast<uint32_t>(kFileHeadSize);
+    // A regular file says how much follows, so a header that claims more
+    // allocates nothing; other files are read until they end.
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) < kFileHeadSize + static_cast<uint64_t>(dibSize))
+        return fail(TooLittleData, status);
+
+    uint8_t* dib = allocateDib(dibSize);
+    if (!dib)
+        return fail(TooLittleData, status);
+    m_dib = dib;
+    m_dibSize = dibSize;
+    if (std::fread(m_dib, 1, dibSize, file) != dibSize)
+        return fail(TooLittleData, status);
+    Layout layout;
+    const LoadStatus parsed = parseDib(static_cast<const unsigned char*>(m_dib), dibSize, layout);
+    if (parsed != Loaded)
+        return fail(parsed, status);
+    m_bits = m_dib + layout.bitsOffset;
+    m_numColors = layout.numColors;
+    m_compression = layout.compression;
+    return true;
+}
+
+const BMPInfoHeadRec* MDib::BitmapInfoHeader() const
+{
+    return reinterpret_cast<const BMPInfoHeadRec*>(m_dib);
+}
+
+int32_t MDib::Width() const
+{
+    return m_dib ? BitmapInfoHeader()->biWidth : 0;
+}
+
+int32_t MDib::Height() const
+{
+    return m_dib ? BitmapInfoHeader()->biHeight : 0;
+}
+
+int MDib::BitCount() const
+{
+    return m_dib ? BitmapInfoHeader()->biBitCount : 0;
+}
+
+size_t MDib::BitsAvailable() const
+{
+    return m_dib ? m_dibSize - static_cast<size_t>(m_bits - m_dib) : 0;
+}
