@@ -447,13 +447,12 @@ public:
     // the collected bitmap requests.
     void printRotatedData();
 
+private:
     // The rotation and the transaction belong to the host's threads: a
     // clear made on the output thread leaves their reset to the next
     // method the host calls.
     std::atomic<int> rotationResetPending{0};
     void resetRotationAndTransaction();
-
-private:
     void rotate(long value);
     // Back to normal printing after sideways or upside-down printing; the
     // state is reset whatever the printing of the collected output did.
