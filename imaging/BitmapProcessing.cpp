@@ -410,7 +410,8 @@ UPOS_EXPORT int BitmapSaveToMemory(const BitmapHandleRec* handle, unsigned char*
     const size_t tableBytes = 4u * static_cast<size_t>(BitmapTableEntries(bits));
     if ((tableBytes && !handle->rgb_quad) || !handle->image_data)
         return kBadArgument;
-    std::memcpy(dest + kHeadersSize, handle->rgb_quad, tableBytes);
+    if (tableBytes)
+        std::memcpy(dest + kHeadersSize, handle->rgb_quad, tableBytes);
     std::memcpy(dest + kHeadersSize + tableBytes, handle->image_data, static_cast<size_t>(bytes));
     return 0;
 }

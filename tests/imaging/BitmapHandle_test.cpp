@@ -83,18 +83,18 @@ TEST(BitmapHandle, NewMakesOneBlockOfTheLibraryLayout)
         BitmapHandleRec h = null_bitmap_handle;
         ASSERT_EQ(BitmapNew(&h, c.w, c.h, c.bits), 0);
         const uint8_t* block = reinterpret_cast<const uint8_t*>(h.head_file);
-        EXPECT_EQ(h.head_file->bfType, 0x4D42);
-        EXPECT_EQ(h.head_file->bfOffBits, c.offBits);
-        EXPECT_EQ(h.head_file->bfSize, c.bfSize);
+        EXPECT_EQ(+h.head_file->bfType, 0x4D42);
+        EXPECT_EQ(+h.head_file->bfOffBits, c.offBits);
+        EXPECT_EQ(+h.head_file->bfSize, c.bfSize);
         EXPECT_EQ(h.head_file->bfReserved1 | h.head_file->bfReserved2, 0);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(h.head_info), block + 14);
-        EXPECT_EQ(h.head_info->biSize, 40u);
-        EXPECT_EQ(h.head_info->biWidth, c.w);
-        EXPECT_EQ(h.head_info->biHeight, c.h);
-        EXPECT_EQ(h.head_info->biPlanes, 1);
-        EXPECT_EQ(h.head_info->biBitCount, c.bits);
-        EXPECT_EQ(h.head_info->biCompression, 0u);
-        EXPECT_EQ(h.head_info->biSizeImage, c.stride * c.h);
+        EXPECT_EQ(+h.head_info->biSize, 40u);
+        EXPECT_EQ(+h.head_info->biWidth, c.w);
+        EXPECT_EQ(+h.head_info->biHeight, c.h);
+        EXPECT_EQ(+h.head_info->biPlanes, 1);
+        EXPECT_EQ(+h.head_info->biBitCount, c.bits);
+        EXPECT_EQ(+h.head_info->biCompression, 0u);
+        EXPECT_EQ(+h.head_info->biSizeImage, c.stride * c.h);
         EXPECT_EQ(h.head_info->biXPelsPerMeter | h.head_info->biYPelsPerMeter, 0);
         EXPECT_EQ(h.head_info->biClrUsed | h.head_info->biClrImportant, 0u);
         EXPECT_EQ(h.image_data, block + c.offBits);
@@ -148,8 +148,8 @@ TEST(BitmapHandle, NewIIMakesSeparateHeadersWithoutPixels)
         ASSERT_EQ(BitmapNewII(&h, 9, 4, bits), 0);
         EXPECT_EQ(h.image_data, nullptr);
         EXPECT_EQ(BitmapCheck(&h), 1); // until the caller supplies pixels
-        EXPECT_EQ(h.head_file->bfOffBits, bits == 24 ? 54u : bits == 1 ? 62u : 1078u);
-        EXPECT_EQ(h.head_info->biSizeImage, BmpSpec::stride(9, bits) * 4);
+        EXPECT_EQ(+h.head_file->bfOffBits, bits == 24 ? 54u : bits == 1 ? 62u : 1078u);
+        EXPECT_EQ(+h.head_info->biSizeImage, BmpSpec::stride(9, bits) * 4);
         if (bits == 1) {
             EXPECT_EQ(tableOf(h, 2), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
         }
@@ -211,9 +211,9 @@ TEST(BitmapHandle, CopyTakesTableAndRowsNotTheHeaderClaims)
     BitmapHandleRec copy = null_bitmap_handle;
     ASSERT_EQ(BitmapCopy(&source, &copy), 0);
     EXPECT_NE(copy.head_file, source.head_file);
-    EXPECT_EQ(copy.head_info->biWidth, 5);
-    EXPECT_EQ(copy.head_info->biSizeImage, 24u);
-    EXPECT_EQ(copy.head_info->biXPelsPerMeter, 0); // as BitmapNew makes them
+    EXPECT_EQ(+copy.head_info->biWidth, 5);
+    EXPECT_EQ(+copy.head_info->biSizeImage, 24u);
+    EXPECT_EQ(+copy.head_info->biXPelsPerMeter, 0); // as BitmapNew makes them
     EXPECT_EQ(tableOf(copy, 256), s.tableBytes());
     EXPECT_EQ(std::vector<uint8_t>(copy.image_data, copy.image_data + 24), s.rowBytes());
     BitmapDestory(&copy);
@@ -336,7 +336,7 @@ TEST(BitmapHandle, FileRoundTripInFourBlocks)
         BitmapHandleRec h = null_bitmap_handle;
         ASSERT_EQ(BitmapLoadFromFile(&h, path.c_str()), 0);
         EXPECT_EQ(BitmapCheck(&h), 0);
-        EXPECT_EQ(h.head_info->biXPelsPerMeter, 3780);
+        EXPECT_EQ(+h.head_info->biXPelsPerMeter, 3780);
         EXPECT_EQ(std::vector<uint8_t>(h.image_data, h.image_data + 5 * s.rowStride()), s.rowBytes());
         const std::string back = dir.file("out.bmp");
         ASSERT_EQ(BitmapSaveToFile(&h, back.c_str()), 0);

@@ -73,25 +73,25 @@ TEST(DIB2Bitmap, PacksEveryUncompressedDepthAsOneFileImage)
         const uint32_t entries = bits <= 8 ? 1u << bits : 0;
         const uint32_t stride = s.rowStride();
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(h.head_info), block + 14);
-        EXPECT_EQ(h.head_file->bfType, 0x4D42);
-        EXPECT_EQ(h.head_file->bfOffBits, 54 + 4 * entries);
-        EXPECT_EQ(h.head_file->bfSize, 54 + 4 * entries + 3 * stride);
+        EXPECT_EQ(+h.head_file->bfType, 0x4D42);
+        EXPECT_EQ(+h.head_file->bfOffBits, 54 + 4 * entries);
+        EXPECT_EQ(+h.head_file->bfSize, 54 + 4 * entries + 3 * stride);
         EXPECT_EQ(h.head_file->bfReserved1 | h.head_file->bfReserved2, 0);
         EXPECT_EQ(h.image_data, block + 54 + 4 * entries);
         if (entries)
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(h.rgb_quad), block + 54);
         else
             EXPECT_EQ(h.rgb_quad, nullptr);
-        EXPECT_EQ(h.head_info->biSize, 40u);
-        EXPECT_EQ(h.head_info->biWidth, 5);
-        EXPECT_EQ(h.head_info->biHeight, 3);
-        EXPECT_EQ(h.head_info->biSizeImage, 3 * stride); // 0 in the source
-        EXPECT_EQ(h.head_info->biXPelsPerMeter, 1234);
-        EXPECT_EQ(h.head_info->biYPelsPerMeter, 5678);
-        EXPECT_EQ(h.head_info->biClrImportant, 7u);
+        EXPECT_EQ(+h.head_info->biSize, 40u);
+        EXPECT_EQ(+h.head_info->biWidth, 5);
+        EXPECT_EQ(+h.head_info->biHeight, 3);
+        EXPECT_EQ(+h.head_info->biSizeImage, 3 * stride); // 0 in the source
+        EXPECT_EQ(+h.head_info->biXPelsPerMeter, 1234);
+        EXPECT_EQ(+h.head_info->biYPelsPerMeter, 5678);
+        EXPECT_EQ(+h.head_info->biClrImportant, 7u);
         // Table and rows as in the source (whose 1-bit table is black first).
         const std::vector<uint8_t> t = s.tableBytes(), r = s.rowBytes();
-        EXPECT_EQ(0, std::memcmp(block + 54, t.data(), t.size()));
+        EXPECT_EQ(std::vector<uint8_t>(block + 54, block + 54 + t.size()), t);
         EXPECT_EQ(0, std::memcmp(h.image_data, r.data(), r.size()));
     }
 }
@@ -105,9 +105,9 @@ TEST(DIB2Bitmap, KeepsAGivenImageSizeAndPacksLongHeadersToForty)
     s.table = {1, 2, 3, 0, 250, 251, 252, 0};
     Packed p(s);
     ASSERT_EQ(p.result(), 0);
-    EXPECT_EQ(p.handle().head_info->biSize, 40u);
-    EXPECT_EQ(p.handle().head_info->biSizeImage, 999u);
-    EXPECT_EQ(p.handle().head_file->bfSize, 62u + 8);
+    EXPECT_EQ(+p.handle().head_info->biSize, 40u);
+    EXPECT_EQ(+p.handle().head_info->biSizeImage, 999u);
+    EXPECT_EQ(+p.handle().head_file->bfSize, 62u + 8);
     const uint8_t* table = reinterpret_cast<const uint8_t*>(p.handle().rgb_quad);
     EXPECT_EQ(std::vector<uint8_t>(table, table + 8), s.table);
 }
@@ -123,7 +123,7 @@ TEST(DIB2Bitmap, ShortColourTableIsPaddedWithBlack)
     const uint8_t* table = reinterpret_cast<const uint8_t*>(p.handle().rgb_quad);
     EXPECT_EQ(std::vector<uint8_t>(table, table + 8), s.table);
     EXPECT_EQ(std::vector<uint8_t>(table + 8, table + 1024), std::vector<uint8_t>(1016, 0));
-    EXPECT_EQ(p.handle().head_info->biClrUsed, 2u);
+    EXPECT_EQ(+p.handle().head_info->biClrUsed, 2u);
 }
 
 TEST(DIB2Bitmap, WhiteFirstOneBitImagesAreNormalised)

@@ -54,8 +54,8 @@ TEST(ImageZoom, ResolutionFollowsTheSize)
             dst.info().biXPelsPerMeter = 1;
             dst.info().biYPelsPerMeter = 1;
             ASSERT_EQ(ImageZoom(src.handle(), dst.handle(), method), 0) << method;
-            EXPECT_EQ(dst.info().biXPelsPerMeter, c.xOut);
-            EXPECT_EQ(dst.info().biYPelsPerMeter, c.yOut);
+            EXPECT_EQ(+dst.info().biXPelsPerMeter, c.xOut);
+            EXPECT_EQ(+dst.info().biYPelsPerMeter, c.yOut);
         }
     }
 }
@@ -74,8 +74,8 @@ TEST(ImageZoom, RefusalsLeaveTheResolution)
     for (int method : {7, 0, 4, -1})
         EXPECT_NE(ImageZoom(grey.handle(), grey8.handle(), method), 0) << method;
     for (NewImage* d : {&colour, &grey8, &mono}) {
-        EXPECT_EQ(d->info().biXPelsPerMeter, 77);
-        EXPECT_EQ(d->info().biYPelsPerMeter, 78);
+        EXPECT_EQ(+d->info().biXPelsPerMeter, 77);
+        EXPECT_EQ(+d->info().biYPelsPerMeter, 78);
     }
 
     EXPECT_EQ(ImageZoom(nullptr, grey8.handle(), 3), 1);

@@ -38,7 +38,7 @@ TEST(ImageZoomExports, TablesAndANearestZoomByName)
     // Columns 0,1,1,2,2,3,3,3.
     EXPECT_EQ(dst.image_data[0], 0x67);
     EXPECT_EQ(dst.image_data[4], 0x67);
-    EXPECT_EQ(dst.head_info->biXPelsPerMeter, 6000);
+    EXPECT_EQ(+dst.head_info->biXPelsPerMeter, 6000);
     EXPECT_EQ(imageZoom(&src, &dst, 7), 1);
     bitmapDestory(&src);
     bitmapDestory(&dst);
