@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BarCodeEscape.h"
+#include "MDataParseState.h"
 #include "Model2ST.h"
 #include "ModelInfo.h"
 #include "OposPrinter.h"
@@ -22,12 +23,6 @@ namespace {
 const wchar_t kMethod[] = L"MData.parseData";
 const wchar_t kMethod2ST[] = L"MData.parseData2ST";
 
-enum { LEFT = 0, CENTER = 1, RIGHT = 2 };
-
-const unsigned char ESC = 0x1B;
-const unsigned char LF = 0x0A;
-const unsigned char CR = 0x0D;
-
 // ASCII classes only: the host's locale must not change the grammar.
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
@@ -38,10 +33,9 @@ unsigned char toLower(unsigned char c) { return isUpper(c) ? static_cast<unsigne
 bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool isSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
-const int kNormalClears = PMODE_BOLD | PMODE_UNDERLINE | PMODE_DOUBLE_UNDERLINE | PMODE_REVERSE | PMODE_ITALIC |
-                          PMODE_SUBSCRIPT | PMODE_SUPERSCRIPT | PMODE_ALT_COLOR | PMODE_2ST | PMODE_SCALES;
-
 } // namespace
+
+using namespace mdata;
 
 int PMODE_SetHeight(int mode, int height)
 {
@@ -63,42 +57,6 @@ void ResultFailure(long& result)
 {
     result = 111;
 }
-
-struct MData::ParseState {
-    bool strict = false;
-    MByteBuffer* data = nullptr;
-    PrintData* record = nullptr;
-    MBufClassRef<MByteBuffer> output;
-    int index = 0;
-    int length = 0;
-    int column = LEFT;
-    int mode = 0;
-    int widthScale = 1;
-    int heightScale = 1;
-    int linePending = 0;
-    long result = 0;
-    int logoExpansions = 0;
-    bool doubleByte = false;
-
-    void reject()
-    {
-        if (strict)
-            ResultFailure(result);
-    }
-    void illegal()
-    {
-        if (strict)
-            ResultIllegal(result);
-    }
-};
-
-struct MData::Sequence {
-    unsigned char terminator;
-    bool negated;
-    int number; // -1 when absent
-    unsigned char first;  // '-' when absent
-    unsigned char second; // '-' when absent
-};
 
 MData::MData(OposPrinter* p)
     : printer(p), model(p ? p->model : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
@@ -214,12 +172,11 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     return strict ? s.result : 0;
 }
 
-bool MData::parseSequence(ParseState& s)
+int MData::readSequence(ParseState& s, Sequence& q)
 {
     const unsigned char* b = s.data->getConstBuffer();
     const int len = s.length;
     int p = s.index + 2;
-    Sequence q{0, false, -1, '-', '-'};
     if (p < len && b[p] == '!') {
         q.negated = true;
         ++p;
@@ -241,21 +198,30 @@ bool MData::parseSequence(ParseState& s)
     if (p >= len || !isUpper(b[p])) {
         if (s.strict) {
             ResultFailure(s.result);
-            return false;
+            return -1;
         }
         // Printing drops the prefix and the byte after it.
         s.index = p < len ? p : len - 1;
-        return true;
+        return 0;
     }
     q.terminator = b[p];
     s.index = p;
     if (q.negated && q.terminator != 'C') {
         if (s.strict) {
             ResultFailure(s.result);
-            return true;
+            return 0;
         }
         q.negated = false;
     }
+    return 1;
+}
+
+bool MData::parseSequence(ParseState& s)
+{
+    Sequence q{0, false, -1, '-', '-'};
+    const int form = readSequence(s, q);
+    if (form != 1)
+        return form == 0;
 
     switch (q.terminator) {
     case 'A':
@@ -496,6 +462,8 @@ void MData::doAttribute(ParseState& s, const Sequence& q)
             s.mode |= PMODE_ALT_COLOR;
         else if (q.number == 0)
             s.mode &= ~PMODE_ALT_COLOR;
+        else if (s.rotated)
+            s.reject();
         else
             s.illegal();
     } else if (a == 'r' && b == 'v') {
@@ -506,7 +474,8 @@ void MData::doAttribute(ParseState& s, const Sequence& q)
     } else if (a == 't' && (b == 'b' || b == 'p')) {
         const int supported = model->capSubSuperscript & (b == 'b' ? 1 : 2);
         const int bit = b == 'b' ? PMODE_SUBSCRIPT : PMODE_SUPERSCRIPT;
-        if (!noNumber || !supported)
+        // Sideways cells have no sub- or superscript.
+        if (!noNumber || !supported || s.rotated)
             s.reject();
         else
             s.mode = off ? (s.mode & ~bit) : (s.mode | bit);
@@ -517,6 +486,8 @@ void MData::doAttribute(ParseState& s, const Sequence& q)
             s.widthScale = (q.number == 2 || q.number == 4) ? 2 : 1;
             s.heightScale = (q.number == 3 || q.number == 4) ? 2 : 1;
             s.mode = PMODE_SetWidth(PMODE_SetHeight(s.mode, s.heightScale), s.widthScale);
+        } else if (s.rotated) {
+            s.reject();
         } else {
             s.illegal();
         }
@@ -737,41 +708,54 @@ void MData::doCut(ParseState& s, const Sequence& q)
     }
 }
 
-void MData::doBarcode(ParseState& s, const Sequence& q)
+bool MData::takeBarcodeBlock(ParseState& s, const Sequence& q, MByteBuffer& block)
 {
     if (q.number < 1 || q.first != '-') {
         s.reject();
-        return;
+        return false;
     }
     const int remaining = s.length - s.index - 1;
     if (q.number > remaining) {
         s.reject();
         s.index = s.length - 1;
-        return;
+        return false;
     }
-    MByteBuffer block(s.data->getConstBuffer() + s.index + 1, q.number);
+    block = MByteBuffer(s.data->getConstBuffer() + s.index + 1, q.number);
     s.index += q.number;
+    return true;
+}
+
+bool MData::buildBarcode(const BarCodeEscape& barcode, int alignment, int& height, int& width,
+                         MByteBuffer& commands)
+{
+    height = barcode.height;
+    width = barcode.width;
+    // The barcode's failure belongs to this parse, not to the method's
+    // result codes.
+    const int savedCode = printer->ResultCode;
+    const int savedExtended = printer->ResultCodeExtended;
+    const int ok = printer->parseBarCode(barcode.symbology, height, width, alignment, barcode.textPosition,
+                                         barcode.data, commands);
+    printer->ResultCode = savedCode;
+    printer->ResultCodeExtended = savedExtended;
+    return ok != 0;
+}
+
+void MData::doBarcode(ParseState& s, const Sequence& q)
+{
+    MByteBuffer block;
+    if (!takeBarcodeBlock(s, q, block))
+        return;
     if (printer->upsideDown && !(printer->rotation & 0x1000)) {
         s.reject();
         return;
     }
     BarCodeEscape barcode;
-    if (!barcode.read(block.getConstBuffer(), block.length())) {
-        s.reject();
-        return;
-    }
-    int height = barcode.height;
-    int width = barcode.width;
+    int height = 0;
+    int width = 0;
     MByteBuffer commands;
-    // The barcode's failure belongs to this parse, not to the method's
-    // result codes.
-    const int savedCode = printer->ResultCode;
-    const int savedExtended = printer->ResultCodeExtended;
-    const int ok = printer->parseBarCode(barcode.symbology, height, width, barcode.alignment, barcode.textPosition,
-                                         barcode.data, commands);
-    printer->ResultCode = savedCode;
-    printer->ResultCodeExtended = savedExtended;
-    if (!ok) {
+    if (!barcode.read(block.getConstBuffer(), block.length()) ||
+        !buildBarcode(barcode, barcode.alignment, height, width, commands)) {
         s.reject();
         return;
     }

@@ -6,10 +6,12 @@
 #include "MClassRef.h"
 #include "MTrace.h"
 
+class BarCodeEscape;
 class OposPrinter;
 class ModelInfo;
 class Model2ST;
 class PrintData;
+class RotatedPrintData;
 struct S_2ST_ESC;
 
 // Print-mode word bits.
@@ -57,6 +59,13 @@ public:
     // terminator byte (LF or CR).
     void parseDataEndLine(mutil::MByteBuffer& output, int terminator);
 
+    // The sideways parser: the collected sideways data into lines of
+    // cells (every cell with its own print mode) and barcodes. No wrap, no
+    // commands. 0, 106 or 111 as parseData; printing mode always 0.
+    long parseRotatedData(bool strict, mutil::MByteBuffer& data, RotatedPrintData& record);
+    // Closes the current line, also an empty one, into the record.
+    void parseRotatedDataEndLine(RotatedPrintData& record, int terminator);
+
     // The embedded kiosk data scan: 0x4000 with a kiosk extension, else 0.
     int parseData2ST(mutil::MByteBuffer& data, mutil::MByteBuffer& output, int count, int& flags, int index,
                      S_2ST_ESC& esc, int& consumed);
@@ -99,6 +108,10 @@ private:
     mutil::MByteBuffer& columnBuffer(int column);
     int& columnCells(int column);
 
+    // The grammar of one sequence at s.index: -1 when the ESC is to be
+    // printed as a byte, 0 when the sequence was dropped, 1 with q filled
+    // and s.index on its terminator.
+    int readSequence(ParseState& s, Sequence& q);
     // False when the ESC is to be printed as a byte.
     bool parseSequence(ParseState& s);
     void printable(ParseState& s);
@@ -118,6 +131,19 @@ private:
     void doNormal(ParseState& s);
     void doCut(ParseState& s, const Sequence& q);
     void doBarcode(ParseState& s, const Sequence& q);
+    // The # bytes of a barcode sequence, taken out of the data.
+    bool takeBarcodeBlock(ParseState& s, const Sequence& q, mutil::MByteBuffer& block);
+    // The model's commands; height and width receive the sizes in dots.
+    bool buildBarcode(const BarCodeEscape& barcode, int alignment, int& height, int& width,
+                      mutil::MByteBuffer& commands);
+
+    // The sideways parser's own handling.
+    bool parseRotatedSequence(ParseState& s);
+    void rotatedPrintable(ParseState& s);
+    bool endRotatedLine(ParseState& s);
+    void doRotatedBitmap(ParseState& s, const Sequence& q);
+    void doRotatedFeed(ParseState& s, const Sequence& q);
+    void doRotatedBarcode(ParseState& s, const Sequence& q);
 
     void feedDots(mutil::MByteBuffer& out, long long distance);
     void feedLines(mutil::MByteBuffer& out, long long lines);

@@ -24,6 +24,8 @@ class ModelInfo;
 class Model2ST;
 class MIO;
 class MDib;
+class RotatedPrintData;
+class RotatedPrintLine;
 
 // The POSPrinter service object. The exported interface makes one per
 // process, forwards every printer function to it and deletes it through
@@ -106,6 +108,8 @@ public:
                 throw new mutil::MOposException(106, "App passed NULL pointer");
             ResultCode = 0;
             ResultCodeExtended = 0;
+            if (rotationResetPending.exchange(0))
+                resetRotationAndTransaction();
             validateEntry(level, station);
             if (output)
                 validate2STinTranscation(modelGate());
@@ -429,6 +433,43 @@ public:
     std::list<mutil::MClassRef<PrintData>> AsyncQ;
     std::list<mutil::MClassRef<PrintData>> AsyncQInProg;
     mutil::MClassRef<PrintData> transactionData;
+
+    // Sideways printing and data validation; barcodes, cut and mark feed;
+    // transactions.
+public:
+    long RotatePrint(long station, long value, long* result);
+    long ValidateData(long station, wchar_t* data, long length, long* result);
+    long PrintBarCode(long station, wchar_t* data, long symbology, long height, long width, long alignment,
+                      long textPosition, long length, long* result);
+    long CutPaper(long percentage, long* result);
+    long MarkFeed(long type, long* result);
+    long TransactionPrint(long station, long control, long* result);
+    // Throws 106 or 111 (mutil::MOposException*) for a strict parse that
+    // found invalid or illegal sequences.
+    void parseRotatedData(bool strict, mutil::MByteBuffer& data, RotatedPrintData& record);
+    // The column's five-byte records as cells of the line; empties the
+    // column.
+    void parseRDELHelper(RotatedPrintLine& line, mutil::MByteBuffer& column);
+    // The collected sideways output laid out on one page and printed, then
+    // the collected bitmap requests.
+    void printRotatedData();
+
+private:
+    // The rotation and the transaction belong to the host's threads: a
+    // clear made on the output thread leaves their reset to the next
+    // method the host calls.
+    std::atomic<int> rotationResetPending{0};
+    void resetRotationAndTransaction();
+    void rotate(long value);
+    // Back to normal printing after sideways or upside-down printing; the
+    // state is reset whatever the printing of the collected output did.
+    void endRotation();
+    // currentPrintMode becomes mode; its command appended.
+    void appendPrintModeChange(mutil::MByteBuffer& out, int mode);
+    void printBarCodeNow(long station, wchar_t* data, long symbology, long height, long width, long alignment,
+                         long textPosition, long length, const mutil::MByteBuffer& bytes);
+    void beginTransaction();
+    void endTransaction(long station);
 
 private:
     // One request of the queue printed and reported; false when none waits.

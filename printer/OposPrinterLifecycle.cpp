@@ -200,8 +200,17 @@ void OposPrinter::clearOutputBody()
 
     eventManager.ClearOutputEvents();
 
+    if (asyncThread.IsCurrentThread())
+        rotationResetPending = 1;
+    else
+        resetRotationAndTransaction();
+}
+
+void OposPrinter::resetRotationAndTransaction()
+{
     upsideDown = 0;
     sideways = 0;
+    rotateBarcodes = 0;
     sidewaysBuffer.Release();
     sidewaysBitmaps.clear();
     inTransaction = 0;

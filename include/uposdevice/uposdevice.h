@@ -351,6 +351,30 @@ UPOS_EXPORT long CPrintBitmap(long station, wchar_t* fileName, long width, long 
 UPOS_EXPORT long CPrintMemoryBitmap(long station, char* bytes, long type, long width, long alignment,
                                     long byteCount);
 
+// ---------------------------------------------------------------------------
+// Around the print text (receipt station 2). Each returns its result code.
+//
+// rotation: 1 normal, 0x101 right 90, 0x102 left 90, 0x103 upside down;
+// 0x1000 added turns barcodes too. While turned by 90 degrees, printed text
+// and barcodes are collected and print as one page when rotation 1 ends it.
+UPOS_EXPORT long CRotatePrint(long station, long rotation);
+// Parses data as a print (sideways data when turned by 90 degrees) and
+// prints nothing: 0, 106 (coercible sequences) or 111 (illegal ones).
+UPOS_EXPORT long CValidateData(long station, wchar_t* data, long length);
+// data holds length characters; each gives the low eight bits of one byte.
+// height and width in MapMode units; alignment -1 left, -2 centre, -3 right;
+// textPosition -11 none, -12 above, -13 below. Follows RotateSpecial.
+UPOS_EXPORT long CPrintBarCode(long station, wchar_t* data, long symbology, long height, long width,
+                               long alignment, long textPosition, long length);
+// 0 to 100 percent, as the configured cut format has it.
+UPOS_EXPORT long CCutPaper(long percentage);
+// Type 2 (to the cutter) on a printer configured with MarkFeed; sent at
+// once, past queued output and any transaction.
+UPOS_EXPORT long CMarkFeed(long type);
+// control 11 begins collecting the output, 12 prints it as one request
+// (asynchronously when AsyncMode is set).
+UPOS_EXPORT long CTransactionPrint(long station, long control);
+
 #ifdef __cplusplus
 }
 #endif

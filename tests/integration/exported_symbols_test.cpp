@@ -170,13 +170,6 @@ const char* const kDrawerByteWrappers[] = {
     "DRetrieveStatistics", "DDirectIO",
 };
 
-// Interface functions that other work adds; each is to leave this list as
-// it comes, so that in the end the whole interface is checked.
-const std::set<std::string> kNotYetBuilt = {
-    "CRotatePrint", "CValidateData",
-    "CPrintBarCode", "CCutPaper", "CMarkFeed", "CTransactionPrint",
-};
-
 struct Family {
     const char* name;
     std::vector<std::string> names;
@@ -227,14 +220,9 @@ TEST(ExportedSymbols, TheWholeHostInterfaceByName) {
     for (const std::set<std::string>* device : {&printer, &drawer}) {
         for (const std::string& name : *device) {
             const bool exported = actual.count(name) && listed.count(name);
-            if (kNotYetBuilt.count(name))
-                EXPECT_FALSE(exported) << name << " is exported now: take it off the not-yet-built list";
-            else
-                EXPECT_TRUE(exported) << "host interface function missing: " << name;
+            EXPECT_TRUE(exported) << "host interface function missing: " << name;
         }
     }
-    for (const std::string& name : kNotYetBuilt)
-        EXPECT_TRUE(printer.count(name)) << "not part of the interface: " << name;
 }
 
 TEST(ExportedSymbols, ExactlyTheHostInterface) {

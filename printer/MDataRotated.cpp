@@ -1,0 +1,238 @@
+// The sideways parser: the data collected while printing sideways, turned
+// into character cells per line and built barcodes for the page layout.
+// The grammar and the attribute rules are those of the print-data parser.
+#include "MData.h"
+
+#include <algorithm>
+
+#include "BarCodeEscape.h"
+#include "MDataParseState.h"
+#include "MTrace.h"
+#include "ModelInfo.h"
+#include "OposPrinter.h"
+#include "PrintData.h"
+#include "RotatedPrintData.h"
+#include "TLevel.h"
+
+using mutil::MBufClassRef;
+using mutil::MByteBuffer;
+using mutil::MClassRef;
+using mutil::TLevel;
+using namespace mdata;
+
+namespace {
+
+const wchar_t kMethod[] = L"MData.parseRotatedData";
+
+const int kRotateBarcodes = 0x1000;
+const int kRotateBitmaps = 0x2000;
+// A feed closes at most this many empty lines.
+const int kMaxFeedLines = 20;
+
+} // namespace
+
+long MData::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& record)
+{
+    ParseState s;
+    s.strict = strict;
+    s.rotated = true;
+    s.data = &data;
+    s.rotatedRecord = &record;
+    if (tracer.IsSet())
+        tracer->TraceAndDump2(kMethod, TLevel::FINE, data, data.length(), L"+ ");
+
+    s.length = data.length();
+    leftColumn.clear();
+    centerColumn.clear();
+    rightColumn.clear();
+    s.column = LEFT;
+    model = printer->model;
+    record.baseMode = getBasePrintMode();
+    printer->currentPrintMode = printer->basePrintMode;
+    s.mode = printer->currentPrintMode;
+    s.widthScale = 1;
+    s.heightScale = 1;
+
+    for (s.index = 0; s.index < s.length; ++s.index) {
+        const unsigned char* b = data.getConstBuffer();
+        const unsigned char c = b[s.index];
+        if (c == CR) {
+            if (s.index + 1 < s.length && b[s.index + 1] == LF)
+                continue;
+            if (s.linePending) {
+                parseRotatedDataEndLine(record, CR);
+                s.linePending = 0;
+            }
+        } else if (c == LF) {
+            parseRotatedDataEndLine(record, LF);
+            s.linePending = 0;
+        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
+            if (!parseRotatedSequence(s))
+                rotatedPrintable(s);
+        } else {
+            rotatedPrintable(s);
+        }
+    }
+    endRotatedLine(s);
+
+    if (tracer.IsSet())
+        tracer->TraceF(kMethod, L"-Result %ld", s.result);
+    return strict ? s.result : 0;
+}
+
+void MData::parseRotatedDataEndLine(RotatedPrintData& record, int)
+{
+    MClassRef<RotatedPrintLine> line(new RotatedPrintLine());
+    if (leftColumn.notEmpty())
+        printer->parseRDELHelper(line.ref(), leftColumn);
+    if (centerColumn.notEmpty()) {
+        line->centerStart = static_cast<int>(line->chars.size());
+        printer->parseRDELHelper(line.ref(), centerColumn);
+    }
+    if (rightColumn.notEmpty()) {
+        line->rightStart = static_cast<int>(line->chars.size());
+        printer->parseRDELHelper(line.ref(), rightColumn);
+    }
+    record.lines.push_back(line);
+    record.sidewaysMaxChars = model->recSidewaysMaxChars;
+}
+
+bool MData::endRotatedLine(ParseState& s)
+{
+    if (!s.linePending)
+        return false;
+    parseRotatedDataEndLine(*s.rotatedRecord, LF);
+    s.linePending = 0;
+    return true;
+}
+
+void MData::rotatedPrintable(ParseState& s)
+{
+    // Each cell carries its own mode: the byte, then the mode word low
+    // byte first.
+    MByteBuffer& column = s.column == LEFT ? leftColumn : s.column == CENTER ? centerColumn : rightColumn;
+    const unsigned int mode = static_cast<unsigned int>(s.mode);
+    column.append(s.data->getConstBuffer()[s.index]);
+    for (int shift = 0; shift < 32; shift += 8)
+        column.append(static_cast<unsigned char>((mode >> shift) & 0xFF));
+    s.linePending = 1;
+}
+
+bool MData::parseRotatedSequence(ParseState& s)
+{
+    Sequence q{0, false, -1, '-', '-'};
+    const int form = readSequence(s, q);
+    if (form != 1)
+        return form == 0;
+
+    switch (q.terminator) {
+    case 'A':
+        // Columns are laid out on the page: switching emits nothing.
+        if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+            s.reject();
+        else
+            s.column = q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT;
+        break;
+    case 'B':
+        endRotatedLine(s);
+        doRotatedBitmap(s, q);
+        break;
+    case 'C':
+        doAttribute(s, q);
+        break;
+    case 'F':
+        endRotatedLine(s);
+        doRotatedFeed(s, q);
+        break;
+    case 'L':
+        if (q.first == 's')
+            s.reject();
+        else
+            doLogo(s, q);
+        break;
+    case 'N':
+        if (q.number != -1 || q.first != '-') {
+            s.reject();
+        } else {
+            s.column = LEFT;
+            s.mode &= ~kNormalClears;
+            s.widthScale = 1;
+            s.heightScale = 1;
+        }
+        break;
+    case 'R':
+        endRotatedLine(s);
+        doRotatedBarcode(s, q);
+        break;
+    default:
+        s.reject();
+        break;
+    }
+    return true;
+}
+
+void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
+{
+    const long long number = static_cast<long long>(q.number) - 1;
+    if (number < 0 || number >= OposPrinter::StoredBitmapCount || q.first != '-') {
+        s.reject();
+        return;
+    }
+    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
+    // Validation only looks: a queued bitmap would print when the
+    // rotation ends.
+    if (slot.NotSet() || s.strict)
+        return;
+    MBufClassRef<MByteBuffer> placeholder(new MByteBuffer());
+    placeholder->append(PrintData::BitmapHeader, PrintData::PDABitmapSize);
+    placeholder->append(static_cast<unsigned char>(0));
+    placeholder->append(static_cast<unsigned char>(0));
+    MClassRef<PrintData> request(new PrintData());
+    request->data.push_back(placeholder);
+    request->bitmaps.push_back(slot);
+    // Printed after the page.
+    printer->sidewaysBitmaps.push_back(request);
+}
+
+void MData::doRotatedFeed(ParseState& s, const Sequence& q)
+{
+    if (q.first != 'l' || q.second != '-') {
+        s.reject();
+        return;
+    }
+    int lines = q.number == -1 ? 1 : q.number;
+    if (lines > kMaxFeedLines)
+        lines = kMaxFeedLines;
+    for (int i = 0; i < lines; ++i)
+        parseRotatedDataEndLine(*s.rotatedRecord, LF);
+}
+
+void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
+{
+    MByteBuffer block;
+    if (!takeBarcodeBlock(s, q, block))
+        return;
+    const int rotation = printer->rotation;
+    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->RotateSpecial) {
+        s.reject();
+        return;
+    }
+    BarCodeEscape barcode;
+    MClassRef<RotatedPrintBarcode> built(new RotatedPrintBarcode());
+    int height = 0;
+    int width = 0;
+    // Built left-aligned: the page position carries the alignment.
+    if (!barcode.read(block.getConstBuffer(), block.length()) ||
+        !buildBarcode(barcode, -1, height, width, built->commands)) {
+        s.reject();
+        return;
+    }
+    RotatedPrintData& record = *s.rotatedRecord;
+    built->lineIndex = static_cast<int>(record.lines.size());
+    built->height = height;
+    built->width = width;
+    built->alignment = barcode.alignment;
+    built->textPosition = barcode.textPosition;
+    record.barcodes.push_back(built);
+    record.maxBarcodeWidth = std::max(record.maxBarcodeWidth, width);
+}

@@ -1,0 +1,94 @@
+// TransactionPrint: the output of a transaction collected into one request
+// and printed whole at its end.
+#include "OposPrinter.h"
+
+#include "MTrace.h"
+
+using mutil::MClassRef;
+using mutil::MOposException;
+
+namespace {
+
+const long kBegin = 11;
+const long kEnd = 12;
+const long kNormal = 1;
+
+} // namespace
+
+long OposPrinter::TransactionPrint(long station, long control, long* result)
+{
+    static const wchar_t* const M = L"Printer.TransactionPrint";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceA(M, L"+Station %ld, Control %ld", station, control);
+    return runMethod(M, result, 12, station, false, [&] {
+        if (control == kBegin)
+            beginTransaction();
+        else if (control == kEnd)
+            endTransaction(station);
+        else
+            throw new MOposException(106, "Bad 'Control' parameter.");
+    });
+}
+
+void OposPrinter::beginTransaction()
+{
+    static const wchar_t* const M = L"Printer.TransactionPrint";
+    mutil::MTrace* t = tracer.ptr();
+    if (t)
+        t->TraceN(M, L" Beginning transaction");
+    if (upsideDown || sideways)
+        throw new MOposException(106, "Transaction start illegal during rotated printing.");
+    if (inTransaction) {
+        if (t)
+            t->TraceN(M, L"   (Already begun...continuing)");
+        return;
+    }
+    inTransaction = 1;
+    transactionData = new PrintData();
+    // The transaction sends the settings first when they were just rebuilt.
+    transactionData->settingsChanged = checkPrinterSettings();
+    transactionData->settings = settings;
+}
+
+void OposPrinter::endTransaction(long station)
+{
+    static const wchar_t* const M = L"Printer.TransactionPrint";
+    if (mutil::MTrace* t = tracer.ptr())
+        t->TraceN(M, L" Ending transaction");
+    if (!inTransaction)
+        throw new MOposException(106, "Not in a transaction.");
+
+    // Rotated printing begun inside the transaction: leaving it puts the
+    // sideways output into the transaction, entering it again restores it.
+    long failure = 0;
+    long failureExt = 0;
+    if (upsideDown || sideways) {
+        const long resume = rotation;
+        long rc = 0;
+        RotatePrint(station, kNormal, &rc);
+        if (rc != 0) {
+            failure = rc;
+            failureExt = ResultCodeExtended;
+        }
+        RotatePrint(station, resume, &rc);
+        if (rc != 0 && failure == 0) {
+            failure = rc;
+            failureExt = ResultCodeExtended;
+        }
+        setRC(0L, 0L);
+    }
+
+    inTransaction = 0;
+    MClassRef<PrintData> record = transactionData;
+    transactionData.Release();
+    if (failure != 0 || record.NotSet() || record->data.empty()) {
+        // The settings taken at the begin were never sent.
+        settingsDirty = 1;
+        // A transaction that lost part of its output is not printed.
+        if (failure != 0)
+            throw new MOposException(static_cast<int>(failure), static_cast<int>(failureExt),
+                                     "Rotated printing could not be left and resumed");
+        return;
+    }
+    printOrEnqueue(AsyncMode, record.ptr());
+}

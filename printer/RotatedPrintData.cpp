@@ -1,0 +1,3 @@
+#include "RotatedPrintData.h"
+
+RotatedPrintData::RotatedPrintData() : sidewaysMaxChars(0), maxBarcodeWidth(0) {}
