@@ -224,6 +224,7 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     };
 
     int pending = request->settingsChanged;
+    bool settingsWritten = false;
     size_t nextBitmap = 0;
     for (size_t i = 0; i < request->data.size() && request->error.NotSet(); ++i) {
         MByteBuffer* buffer = request->data[i].ptr();
@@ -253,6 +254,7 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
                     t->TraceF(M, L" Writing printer settings one");
                 if (failed(writeAfterStateCheck(request->settings.ptr())))
                     break;
+                settingsWritten = true;
             }
             pending = 0;
         }
@@ -264,8 +266,13 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     if (request->error.NotSet() && pending && request->settings.IsSet()) {
         if (t)
             t->TraceF(M, L" Writing printer settings two");
-        failed(writeAfterStateCheck(request->settings.ptr()));
+        if (!failed(writeAfterStateCheck(request->settings.ptr())))
+            settingsWritten = true;
     }
+    // Changed settings that a failed request never wrote go with the next
+    // print; otherwise the printer would keep the old ones.
+    if (request->error.IsSet() && request->settingsChanged && !settingsWritten)
+        settingsDirty = 1;
 
     if (request->error.NotSet() && mode != 1 && (FastSynch == 0 || mode == -1)) {
         if (t)

@@ -342,6 +342,34 @@ TEST_F(PrinterOutputPath, ABitmapWithoutRowsFailsTheSynchronousPrint)
     EXPECT_TRUE(request->data.empty());
 }
 
+TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
+{
+    // Changed settings, then a print the cover stops before anything goes.
+    printer->settingsDirty = 1;
+    printer->CoverOpen = 1;
+    MClassRef<PrintData> stopped(new PrintData());
+    stopped->data.push_back(text("lost\n"));
+    try {
+        printer->printOrEnqueue(0, stopped.ptr());
+        ADD_FAILURE() << "no failure";
+    } catch (MOposException* e) {
+        EXPECT_EQ(e->GetErrorCode(), 114);
+        delete e;
+    }
+    printer->CoverOpen = 0;
+
+    const size_t from = sim.receivedSize();
+    MClassRef<PrintData> next(new PrintData());
+    next->data.push_back(text("next\n"));
+    printer->printOrEnqueue(0, next.ptr());
+    ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("6E 65 78 74 0A"), Ms(10000), from));
+    Bytes expected = bytesOf(printer->settings.ref());
+    ASSERT_FALSE(expected.empty());
+    for (char c : std::string("next\n"))
+        expected.push_back(static_cast<unsigned char>(c));
+    EXPECT_EQ(withoutPolls(sim.received(from)), expected);
+}
+
 TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
 {
     printer->inTransaction = 1;
