@@ -21,7 +21,7 @@ const wchar_t* const kPrinterTraceFolder = L"Printerlog/";
 
 } // namespace
 
-OposPrinter::OposPrinter() : queueLock(nullptr, nullptr), asyncThread(1)
+OposPrinter::OposPrinter() : m_output(*this, *this)
 {
     for (int& id : tstImageIds)
         id = -1;

@@ -18,6 +18,8 @@
 #include "MSemg.h"
 #include "MThread.h"
 #include "MPrinterBitmap.h"
+#include "OutputQueue.h"
+#include "OutputQueueClient.h"
 #include "PrintData.h"
 
 class ModelInfo;
@@ -35,7 +37,7 @@ class RotatedPrintLine;
 // pointer refused, result codes reset, entry check by level, the body,
 // every failure turned into ResultCode / ResultCodeExtended, the result
 // stored through the pointer, exit trace, return 0.
-class OposPrinter : public mutil::MOposBaseSO, public MDeviceService {
+class OposPrinter : public mutil::MOposBaseSO, public MDeviceService, private OutputQueueClient {
 public:
     OposPrinter();
     ~OposPrinter() override;
@@ -191,10 +193,6 @@ public:
     int CartridgeNotify = 0;
     int CharacterSet = 0;
     std::atomic<int> CoverOpen{0};
-    std::atomic<int> ErrorLevel{0};
-    std::atomic<int> ErrorStation{0};
-    std::wstring ErrorString;
-    std::atomic<int> FlagWhenIdle{0};
     std::wstring FontTypefaceList;
     int MapCharacterSet = 0;
     int MapMode = 0;
@@ -285,11 +283,8 @@ public:
     int tstImageIds[TSTImageCount + 1];
 
     // Output state.
-    mutil::MMutex queueLock;
-    std::atomic<int> outputCleared{0};
     std::atomic<int> syncPrintCount{0};
     std::atomic<int> unackedBytes{0};
-    std::atomic<int> idleArmed{0};
     int inTransaction = 0;
     int upsideDown = 0;
     int sideways = 0;
@@ -314,10 +309,6 @@ public:
     // has somewhere to put its pending commands.
     mutil::MByteBuffer* kioskCommands = nullptr;
 
-    // Last, so its destruction stops the output thread before anything it
-    // uses goes.
-    mutil::MThread<OposPrinter> asyncThread;
-
 private:
     // The model's kiosk gate; 0 without a model.
     int modelGate() const;
@@ -333,9 +324,6 @@ public:
     long Close(long* result);
 
     std::wstring getSUEString(int value);
-    // State from the output queues; the Idle event when armed. Callers
-    // that change the queues hold queueLock.
-    void checkState();
 
     long GetPropertyNumber(long index, long* value);
     long SetPropertyNumber(long index, long value);
@@ -355,7 +343,6 @@ private:
     void reportPower(int powerState);
     void resetLastReported(bool all);
     void clearOutputBody();
-    bool outputQueuesEmpty();
     bool isKiosk();
     int getNumber(long index, long& value, bool& bad);
     void setNumber(long index, long value);
@@ -409,7 +396,6 @@ public:
     // mode 1 asynchronous, 0 synchronous, -1 immediate. Synchronous and
     // immediate failures are thrown (mutil::MOposException*).
     void printOrEnqueue(int mode, PrintData* record);
-    unsigned long AsyncPrinterThread(void*);
 
     // The write steps return a new exception (the caller owns it) or null.
     void doPrintData(int mode, PrintData* request);
@@ -422,16 +408,10 @@ public:
     // Throws 114/207 for a bitmap without print rows.
     mutil::MOposException* doPrintBitmap(MPrinterBitmap* bitmap);
     mutil::MOposException* doPrintFlashBitmap(MPrinterBitmap* bitmap);
-    // Drops what a printed request holds; shared settings stay intact.
-    void releasePrintedData(PrintData* request);
-    // Empties both request queues; caller holds queueLock.
-    void clearOutputQueues();
 
     static const int OutstandingByteLimit = 3072;
     static const int BufferedStatusWaitMs = 20000;
 
-    std::list<mutil::MClassRef<PrintData>> AsyncQ;
-    std::list<mutil::MClassRef<PrintData>> AsyncQInProg;
     mutil::MClassRef<PrintData> transactionData;
 
     // Sideways printing and data validation; barcodes, cut and mark feed;
@@ -471,25 +451,6 @@ private:
     void beginTransaction();
     void endTransaction(long station);
 
-private:
-    // One request of the queue printed and reported; false when none waits.
-    bool printNextRequest();
-    // Reports a failed request and carries out the host's answer.
-    void handleOutputError(PrintData* request, const mutil::MOposException& error);
-    // One output-complete event per request, however often it is retried.
-    void postOutputComplete(PrintData* request);
-    // Under queueLock: the output ID whose completion was posted last.
-    int lastCompletedOutputID = 0;
-    // Under queueLock: a ClearOutput since the last look empties both
-    // queues and drops the request being printed.
-    void consumeClear();
-    bool inFlight = false;
-    bool inFlightCleared = false;
-    // checkState that also counts the requests of the queues as pending.
-    void checkOutputState();
-    // Asked to stop, or the service is closing.
-    bool outputThreadLeaving();
-
     // Health check and the kiosk 2ST extension.
 public:
     // Level 1 the printer's real-time status, 2 the service receipt printed
@@ -513,12 +474,20 @@ private:
     void appendKioskPrintMode(mutil::MByteBuffer& out);
     bool isPredefinedImage(const std::wstring& fileName) const;
 
-    // Stops the output thread before the queues above go (it is declared
-    // last, so it is destroyed first).
-    struct AsyncStopper {
-        explicit AsyncStopper(OposPrinter* p) : printer(p) {}
-        ~AsyncStopper();
-        OposPrinter* printer;
-    };
-    AsyncStopper asyncStopper{this};
+    // OutputQueueClient
+    void printQueued(PrintData& request) override;
+    mutil::MOposException* acknowledgeOutput() override;
+    int outputBlockSize() override;
+    void dropPrinterBuffer() override;
+    std::wstring resultText(int resultCode, int resultCodeExtended) override;
+    void clearForHost() override;
+    mutil::MBufClassRef<mutil::MByteBuffer> retrySettings() override;
+
+public:
+    OutputQueue& output() { return m_output; }
+
+private:
+    // Last, so its destruction stops the output thread before anything it
+    // uses goes.
+    OutputQueue m_output;
 };

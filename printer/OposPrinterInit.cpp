@@ -71,9 +71,7 @@ void OposPrinter::InitProperties()
     AsyncMode = 0;
     CartridgeNotify = 0;
     CoverOpen = 0;
-    ErrorLevel = 1;
-    ErrorStation = 0;
-    FlagWhenIdle = 0;
+    m_output.initProperties();
     MapCharacterSet = 0;
     MapMode = 1;
     RotateSpecial = 1;

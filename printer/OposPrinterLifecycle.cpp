@@ -96,7 +96,7 @@ long OposPrinter::ReleaseDevice(long* result)
         mutil::MTrace* t = tracer.ptr();
         if (t)
             t->TraceN(M, L" Stopping async printer class...");
-        asyncThread.Stop(kOutputThreadStopMs);
+        m_output.stopThread(kOutputThreadStopMs);
 
         if (t)
             t->TraceN(M, L" Relinquishing device");
@@ -181,26 +181,14 @@ long OposPrinter::ClearOutput(long* result)
 void OposPrinter::clearOutputBody()
 {
     static const wchar_t* const M = L"Printer.ClearOutput";
-    {
-        mutil::MMutexLocker queue(queueLock);
-        outputCleared = 1;
-        mutil::MTrace* t = tracer.ptr();
-        if (t)
-            t->TraceN(M, L" AsyncQ: Clearing %d requests", static_cast<int>(AsyncQ.size()));
-        AsyncQ.clear();
-        if (t)
-            t->TraceN(M, L" AsyncQInProg: Clearing %d requests", static_cast<int>(AsyncQInProg.size()));
-        AsyncQInProg.clear();
-        checkState();
-        settingsDirty = 1;
-    }
+    m_output.clear(M, [this] { settingsDirty = 1; });
     // Written only once the queue lock is free.
     device->clearBufferPending = 1;
     device->write(mutil::MByteBuffer());
 
     eventManager.ClearOutputEvents();
 
-    if (asyncThread.IsCurrentThread())
+    if (m_output.isOutputThread())
         rotationResetPending = 1;
     else
         resetRotationAndTransaction();

@@ -257,8 +257,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         extendedErrorCode = 0;
         enabling = 0;
         unackedBytes = 0;
-        idleArmed = 0;
-        outputCleared = 0;
+        m_output.resetForOpen();
         syncPrintCount = 0;
         eventStruct = events;
 

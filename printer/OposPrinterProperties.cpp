@@ -86,10 +86,10 @@ int OposPrinter::getNumber(long index, long& value, bool& bad)
     bad = false;
     switch (index) {
     case 8001: value = AsyncMode; return 1;
-    case 8004: value = ErrorStation; return 1;
-    case 8005: value = FlagWhenIdle; return 1;
+    case 8004: value = m_output.errorStation(); return 1;
+    case 8005: value = m_output.flagWhenIdle(); return 1;
     case 8013: value = MapMode; return 1;
-    case 8035: value = ErrorLevel; return 1;
+    case 8035: value = m_output.errorLevel(); return 1;
     case 8036: value = RotateSpecial; return 1;
     case 8037: value = CartridgeNotify; return 1;
     case 8045: value = MapCharacterSet; return 1;
@@ -254,18 +254,9 @@ void OposPrinter::setNumber(long index, long value)
         CharacterSet = v;
         settingsDirty = 1;
         return;
-    case 8005: {
-        mutil::MMutexLocker queue(queueLock);
-        FlagWhenIdle = flag;
-        idleArmed = flag;
-        if (AsyncMode) {
-            checkState();
-        } else if (State == 2) {
-            checkState();
-            FlagWhenIdle = 0;
-        }
+    case 8005:
+        m_output.setFlagWhenIdle(flag, AsyncMode != 0);
         return;
-    }
     case 8013:
         if (v < 1 || v > 4)
             throw new MOposException(106, "MapMode %d is invalid", v);
@@ -376,12 +367,7 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
             case 1008007: NEED_MODEL(); text = model->recBarCodeRotationList; setRC(0); break;
             case 1008009: NEED_MODEL(); text = model->recBitmapRotationList; break;
             case 1008002: case 1008004: case 1008008: case 1008010: setRC(106); break;
-            case 1008005: {
-                // The output thread writes it under the queue lock.
-                mutil::MMutexLocker queue(queueLock);
-                text = ErrorString;
-                break;
-            }
+            case 1008005: text = m_output.errorString(); break;
             case 1008006: text = FontTypefaceList; break;
             case 1008011: case 1008012: break;
             default: text = L"[Error]"; bad = true; break;

@@ -1,7 +1,6 @@
 // The printer's view of each status word: paper, cover and power
 // properties and events, the conditions the write checks read, the
-// re-initialisation when the printer comes back online; and the service
-// state that follows the output queues.
+// re-initialisation when the printer comes back online.
 #include "OposPrinter.h"
 
 #include "MDevice.h"
@@ -307,38 +306,4 @@ bool OposPrinter::readParallelStatus(MIO* io, int& byte)
         return false;
     byte = ~lp & kParallelOfflineBits;
     return true;
-}
-
-bool OposPrinter::outputQueuesEmpty()
-{
-    return AsyncQ.empty() && AsyncQInProg.empty();
-}
-
-void OposPrinter::checkState()
-{
-    static const wchar_t* const M = L"Printer.checkState";
-    mutil::MTrace* t = tracer.ptr();
-    if (outputQueuesEmpty()) {
-        if (t)
-            t->TraceF(M, L"*Idle");
-        State = 2;
-        if (idleArmed) {
-            if (t)
-                t->TraceN(M, L"*SUE: Idle");
-            idleArmed = 0;
-            eventManager.AddEvent(new OposPrinterStatusEvent_Idle(this));
-            FlagWhenIdle = 0;
-        }
-        return;
-    }
-    if (ErrorLevel == 1) {
-        if (t)
-            t->TraceF(M, L"*Busy");
-        State = 3;
-    } else {
-        if (t)
-            t->TraceF(M, L"*Error");
-        State = 4;
-    }
-    asyncThread.SetEvent();
 }

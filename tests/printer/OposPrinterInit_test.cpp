@@ -80,7 +80,7 @@ TEST(InitProperties, FixedValues)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->MapMode = 3;
-    p->ErrorLevel = 2;
+    p->output().setErrorLevel(2);
     p->InitProperties();
 
     EXPECT_EQ(p->CapCharacterSet, 998);
@@ -91,7 +91,7 @@ TEST(InitProperties, FixedValues)
                     p->CapSlpBothSidesPrint, p->CapRecCartridgeSensor})
         EXPECT_EQ(cap, 0);
     EXPECT_EQ(p->MapMode, 1);
-    EXPECT_EQ(p->ErrorLevel.load(), 1);
+    EXPECT_EQ(p->output().errorLevel(), 1);
     EXPECT_EQ(p->RotateSpecial, 1);
     EXPECT_EQ(p->RecCartridgeState, 268435456);
     EXPECT_EQ(p->RecCurrentCartridge, 1);

@@ -134,18 +134,17 @@ TEST_F(PrinterService, StatusWordIntoPropertiesAndErrorCode)
 TEST_F(PrinterService, IdleEventIsQueuedOncePerArming)
 {
     open(L"127.0.0.229");
-    printer->checkState();
+    printer->output().checkState();
     EXPECT_EQ(printer->State.load(), 2);
     EXPECT_EQ(printer->eventManager.GetQueueLength(), 0);
 
-    printer->FlagWhenIdle = 1;
-    printer->idleArmed = 1;
-    printer->checkState();
-    printer->checkState();
+    // Armed, and idle at once.
+    printer->output().setFlagWhenIdle(1, true);
+    printer->output().checkState();
+    printer->output().checkState();
     // Unclaimed, so the event waits in the queue.
     EXPECT_EQ(printer->eventManager.GetQueueLength(), 1);
-    EXPECT_EQ(printer->FlagWhenIdle.load(), 0);
-    EXPECT_EQ(printer->idleArmed.load(), 0);
+    EXPECT_EQ(printer->output().flagWhenIdle(), 0);
 }
 
 // A host that releases a claimed printer without closing it: the claim lock
