@@ -89,7 +89,7 @@ struct Setup {
         printer->model->recLineSpacing = 30;
         printer->InitProperties();
         // As a claim leaves it: the model's whole line.
-        printer->lineWidthDots = printer->model->dotsPerLine;
+        printer->printMode().setLineWidthDots(printer->model->dotsPerLine);
         printer->bitmapHighDensity = 1;
         printer->halftoneThreshold = 128;
         bytes = picture();

@@ -21,7 +21,7 @@ std::unique_ptr<OposPrinter> receiptPrinter(int characterSet)
     p->model->recLineSpacing = 30;
     p->InitProperties();
     p->CharacterSet = characterSet;
-    p->internationalCharSet = -1;
+    p->printMode().setInternationalCharSet(-1);
     p->cutFormat = 2;
     return p;
 }

@@ -61,7 +61,7 @@ std::unique_ptr<OposPrinter> offlinePrinter(int characterSet)
     p->model = model;
     p->InitProperties();
     p->CharacterSet = characterSet;
-    p->internationalCharSet = -1;
+    p->printMode().setInternationalCharSet(-1);
     p->cutFormat = 2;
     return p;
 }

@@ -114,12 +114,12 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     model = printer->model;
 
     s.output->append(*getBasePrintMode());
-    printer->currentPrintMode = printer->basePrintMode;
-    s.mode = printer->currentPrintMode;
+    printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
+    s.mode = printer->printMode().currentPrintMode();
     s.widthScale = 1;
     s.heightScale = 1;
     model2ST = dynamic_cast<Model2ST*>(model);
-    s.doubleByte = model->getCodePage(printer->CharacterSet, printer->internationalCharSet) == 932;
+    s.doubleByte = model->getCodePage(printer->CharacterSet, printer->printMode().internationalCharSet()) == 932;
     if (tracer.IsSet())
         tracer->TraceF(kMethod, L" begin parse data");
 
@@ -150,7 +150,7 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     s.output->append(leftColumn);
     s.output->append(centerColumn);
     s.output->append(rightColumn);
-    if (printer->currentPrintMode != printer->basePrintMode)
+    if (printer->printMode().currentPrintMode() != printer->printMode().basePrintMode())
         s.output->append(*getBasePrintMode());
     if (s.output->notEmpty())
         record.data.push_back(s.output);
@@ -281,8 +281,8 @@ bool MData::endPendingLine(ParseState& s)
 void MData::emitMode(ParseState& s)
 {
     MByteBuffer& column = columnBuffer(s.column);
-    const int previous = printer->currentPrintMode;
-    printer->currentPrintMode = s.mode;
+    const int previous = printer->printMode().currentPrintMode();
+    printer->printMode().setCurrentPrintMode(s.mode);
     // The model's mode command only ever turns the second colour on.
     if ((previous & PMODE_ALT_COLOR) && !(s.mode & PMODE_ALT_COLOR)) {
         const unsigned char off[3] = {0x1B, 0x72, 0x00};
@@ -301,7 +301,7 @@ void MData::printable(ParseState& s)
     const long long cells = static_cast<long long>(bytes) * s.widthScale;
     if (lineCells + cells > printer->RecLineChars)
         wrapLine(s);
-    if (s.mode != printer->currentPrintMode)
+    if (s.mode != printer->printMode().currentPrintMode())
         emitMode(s);
     b = s.data->getConstBuffer();
     columnBuffer(s.column).append(b, s.index, bytes);
@@ -326,7 +326,7 @@ void MData::printableRun(ParseState& s)
     while (at < end) {
         if (lineCells + cells > lineChars)
             wrapLine(s);
-        if (s.mode != printer->currentPrintMode)
+        if (s.mode != printer->printMode().currentPrintMode())
             emitMode(s);
         long long room = lineChars - (lineCells + cells);
         long long extra = room > 0 ? room / cells : 0;
@@ -352,7 +352,7 @@ void MData::wrapLine(ParseState& s)
         rightColumn = std::move(held);
         rightCells = heldCells;
         lineCells = heldCells;
-        if (printer->currentPrintMode == s.mode)
+        if (printer->printMode().currentPrintMode() == s.mode)
             rightColumn.append(*getBasePrintMode());
     } else {
         parseDataEndLine(*s.output, LF);
@@ -362,8 +362,8 @@ void MData::wrapLine(ParseState& s)
 void MData::parseDataEndLine(MByteBuffer& output, int terminator)
 {
     const int lineChars = printer->RecLineChars;
-    if (printer->fontLineChars > lineChars)
-        output.append(static_cast<unsigned char>(' '), (printer->fontLineChars - lineChars) / 2);
+    if (printer->printMode().fontLineChars() > lineChars)
+        output.append(static_cast<unsigned char>(' '), (printer->printMode().fontLineChars() - lineChars) / 2);
     output.append(leftColumn);
     int lead = leftCells;
     if (centerCells != 0) {
@@ -389,9 +389,9 @@ void MData::parseDataEndLine(MByteBuffer& output, int terminator)
     }
     output.append(rightColumn);
     output.append(static_cast<unsigned char>(terminator));
-    if (printer->currentPrintMode != printer->basePrintMode) {
+    if (printer->printMode().currentPrintMode() != printer->printMode().basePrintMode()) {
         output.append(*getBasePrintMode());
-        printer->currentPrintMode = printer->basePrintMode;
+        printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
     }
     // The columns keep their storage for the next line.
     leftColumn.setLen(0);
@@ -404,7 +404,7 @@ void MData::switchColumn(ParseState& s, int column, bool normal)
 {
     if (s.column == column)
         return;
-    const bool modeDiffers = printer->currentPrintMode != printer->basePrintMode;
+    const bool modeDiffers = printer->printMode().currentPrintMode() != printer->printMode().basePrintMode();
     if (modeDiffers)
         columnBuffer(s.column).append(*getBasePrintMode());
     if (column == CENTER && leftCells != 0)
@@ -564,7 +564,7 @@ void MData::doEmbedded(ParseState& s, const Sequence& q)
         s.mode |= PMODE_2ST;
     else
         s.mode &= ~PMODE_2ST;
-    if (s.mode != printer->currentPrintMode)
+    if (s.mode != printer->printMode().currentPrintMode())
         emitMode(s);
     s.index += consumed;
 }
@@ -631,7 +631,7 @@ void MData::feedLines(MByteBuffer& out, long long lines)
 
 void MData::feedDots(MByteBuffer& out, long long distance)
 {
-    const int spacing = printer->lineSpacingDots;
+    const int spacing = printer->printMode().lineSpacingDots();
     if (distance <= 0)
         return;
     if (spacing <= 0) {
@@ -662,7 +662,7 @@ void MData::doFeed(ParseState& s, const Sequence& q, bool endedLine)
         // The line end this sequence made already fed one line.
         if (endedLine)
             --n;
-        distance = n * printer->lineSpacingDots;
+        distance = n * printer->printMode().lineSpacingDots();
     } else {
         distance = printer->mmConvert(static_cast<int>(n), model->unitsToDotsV);
     }
@@ -746,7 +746,7 @@ void MData::doBarcode(ParseState& s, const Sequence& q)
     MByteBuffer block;
     if (!takeBarcodeBlock(s, q, block))
         return;
-    if (printer->upsideDown && !(printer->rotation & 0x1000)) {
+    if (printer->printMode().upsideDown() && !(printer->printMode().rotation() & 0x1000)) {
         s.reject();
         return;
     }

@@ -48,8 +48,8 @@ long MData::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& r
     s.column = LEFT;
     model = printer->model;
     record.baseMode = getBasePrintMode();
-    printer->currentPrintMode = printer->basePrintMode;
-    s.mode = printer->currentPrintMode;
+    printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
+    s.mode = printer->printMode().currentPrintMode();
     s.widthScale = 1;
     s.heightScale = 1;
 
@@ -212,7 +212,7 @@ void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
     MByteBuffer block;
     if (!takeBarcodeBlock(s, q, block))
         return;
-    const int rotation = printer->rotation;
+    const int rotation = printer->printMode().rotation();
     if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->RotateSpecial) {
         s.reject();
         return;

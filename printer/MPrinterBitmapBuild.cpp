@@ -206,13 +206,13 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
             if (t)
                 t->TraceF(kMethod, L"  Transformed dot size: Width %d, Height %.0f", W, H);
         }
-        if (W > printer.lineWidthDots)
+        if (W > printer.printMode().lineWidthDots())
             throw new MOposException(114, 206, "Bitmap width > line width");
 
         // The print line of RecLineChars characters sits in the middle of
         // the font's full line.
-        const int cw = printer.charWidthDots;
-        const int margin = cw * ((printer.fontLineChars - printer.RecLineChars) / 2);
+        const int cw = printer.printMode().charWidthDots();
+        const int margin = cw * ((printer.printMode().fontLineChars() - printer.RecLineChars) / 2);
         int offset = 0;
         if (alignment >= 0) {
             if (static_cast<int64_t>(printer.RecLineChars) * cw < static_cast<int64_t>(alignment) + W)
@@ -221,9 +221,9 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         } else if (alignment == -1) {
             offset = margin;
         } else if (alignment == -2) {
-            offset = (cw * printer.fontLineChars - W) / 2;
+            offset = (cw * printer.printMode().fontLineChars() - W) / 2;
         } else if (alignment == -3) {
-            offset = cw * (printer.RecLineChars + (printer.fontLineChars - printer.RecLineChars) / 2) - W;
+            offset = cw * (printer.RecLineChars + (printer.printMode().fontLineChars() - printer.RecLineChars) / 2) - W;
         } else {
             throw new MOposException(106, "\"Alignment\" parameter is invalid");
         }
@@ -231,7 +231,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         // nothing may land in front of the print row.
         if (offset < 0)
             offset = 0;
-        const bool turn = printer.upsideDown && !printer.sideways;
+        const bool turn = printer.printMode().upsideDown() && !printer.printMode().sideways();
         if (turn) {
             offset = model.dotsPerLine - W - offset;
             if (offset < 0)
@@ -246,7 +246,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         const int Wpx = W / xScale;
         const double HpxD = std::trunc(H / yScale + 0.5);
         const int Hpx = HpxD > kMaxPixelRows ? 0 : static_cast<int>(HpxD);
-        if (!printer.sideways && t)
+        if (!printer.printMode().sideways() && t)
             t->TraceF(kMethod, L"  Transformed bit size: Width %d, Height %.0f, Alignment %d", Wpx, HpxD, offsetPx);
         if (HpxD > kMaxPixelRows) {
             if (t)

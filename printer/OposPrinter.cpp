@@ -25,15 +25,12 @@ OposPrinter::OposPrinter() : m_output(*this, *this)
 {
     for (int& id : tstImageIds)
         id = -1;
-    kioskCommands = new mutil::MByteBuffer();
     FinalConstruct();
 }
 
 OposPrinter::~OposPrinter()
 {
     FinalRelease();
-    delete kioskCommands;
-    kioskCommands = nullptr;
 }
 
 long OposPrinter::FinalConstruct()

@@ -20,6 +20,7 @@
 #include "MPrinterBitmap.h"
 #include "OutputQueue.h"
 #include "OutputQueueClient.h"
+#include "PrintModeState.h"
 #include "PrintData.h"
 
 class ModelInfo;
@@ -231,17 +232,6 @@ public:
     std::atomic<int> lastSUEPaperMatch{0};
     std::atomic<int> iLastParaOffline{0};
 
-    // Print formatting state; line metrics in printer dots.
-    int basePrintMode = 0;
-    int currentPrintMode = 0;
-    int fontLineChars = 0;
-    int lineHeightDots = 0;
-    int lineSpacingDots = 0;
-    int charWidthDots = 0;
-    int lineWidthDots = 0;
-    int internationalCharSet = 0;
-    std::atomic<int> settingsDirty{0};
-    mutil::MBufClassRef<mutil::MByteBuffer> settings;
     int bitmapHighDensity = 0;
 
     // Configuration.
@@ -286,10 +276,6 @@ public:
     std::atomic<int> syncPrintCount{0};
     std::atomic<int> unackedBytes{0};
     int inTransaction = 0;
-    int upsideDown = 0;
-    int sideways = 0;
-    int rotateBarcodes = 0;
-    int rotation = 0;
     mutil::MBufClassRef<mutil::MByteBuffer> sidewaysBuffer;
     std::list<mutil::MClassRef<PrintData>> sidewaysBitmaps;
     // Cookie of the image last downloaded to the printer, -1 for none;
@@ -305,9 +291,6 @@ public:
     Model2ST* model2ST = nullptr;  // not owned
     MIO* parallelPort = nullptr;   // not owned
     std::atomic<int> enabling{0};
-    // Owned; made with the object, so the kiosk print-mode command always
-    // has somewhere to put its pending commands.
-    mutil::MByteBuffer* kioskCommands = nullptr;
 
 private:
     // The model's kiosk gate; 0 without a model.
@@ -484,9 +467,12 @@ private:
     mutil::MBufClassRef<mutil::MByteBuffer> retrySettings() override;
 
 public:
+    PrintModeState& printMode() { return m_printMode; }
+    const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
 
 private:
+    PrintModeState m_printMode;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

@@ -32,7 +32,7 @@ void OposPrinter::appendKioskPrintMode(MByteBuffer& out)
     Model2ST* kiosk = model2ST;
     if (!kiosk)
         return;
-    MBufClassRef<MByteBuffer> pending = kiosk->get2STPrintMode(1, kioskCommands);
+    MBufClassRef<MByteBuffer> pending = kiosk->get2STPrintMode(1, &m_printMode.kioskCommands());
     if (pending.IsSet())
         out.append(*pending);
 

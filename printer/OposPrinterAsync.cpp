@@ -59,7 +59,7 @@ long OposPrinter::PrintNormal(long station, wchar_t* data, long length, long* re
     static const wchar_t* const M = L"Printer.PrintNormal";
     return runMethod(M, result, 12, station, false, [&] {
         MBufClassRef<MByteBuffer> converted = takePrintText(M, station, data, length);
-        if (sideways) {
+        if (m_printMode.sideways()) {
             // Laid out and printed when sideways printing ends.
             if (sidewaysBuffer.NotSet())
                 sidewaysBuffer = new MByteBuffer();
@@ -81,7 +81,7 @@ long OposPrinter::PrintImmediate(long station, wchar_t* data, long length, long*
     static const wchar_t* const M = L"Printer.PrintImmediate";
     return runMethod(M, result, 11, station, false, [&] {
         MBufClassRef<MByteBuffer> converted = takePrintText(M, station, data, length);
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, 0, "Immediate printing is not allowed in sideways mode");
         MClassRef<PrintData> record(new PrintData());
         parseData(false, converted.ref(), record.ref());
@@ -109,7 +109,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
         if (checkPrinterSettings()) {
             if (t)
                 t->TraceF(M, L"  Updating settings");
-            collected.data.push_back(settings);
+            collected.data.push_back(m_printMode.settings());
         }
         for (const MBufClassRef<MByteBuffer>& buffer : record->data)
             collected.data.push_back(buffer);
@@ -123,7 +123,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
             t->TraceF(M, L" Printing synchronously");
         if (record->settings.NotSet()) {
             record->settingsChanged = checkPrinterSettings();
-            record->settings = settings;
+            record->settings = m_printMode.settings();
         }
         ++syncPrintCount;
         try {
@@ -153,7 +153,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
         t->TraceF(M, L" Enqueuing for asynchronous printing; OutputID %d", OutputID.load());
     if (record->settings.NotSet()) {
         record->settingsChanged = checkPrinterSettings();
-        record->settings = settings;
+        record->settings = m_printMode.settings();
     }
     record->outputID = OutputID;
     m_output.enqueue(keep);
@@ -194,8 +194,6 @@ void OposPrinter::clearForHost()
 
 MBufClassRef<MByteBuffer> OposPrinter::retrySettings()
 {
-    int fontB = 0;
-    return model->getPrinterSettings(CharacterSet, internationalCharSet, fontLineChars, lineSpacingDots, upsideDown,
-                                     sideways, fontB);
+    return m_printMode.buildSettings(*model, CharacterSet);
 }
 

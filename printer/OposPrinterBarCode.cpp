@@ -15,7 +15,7 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
     mutil::MTrace* t = getTracer();
     try {
         // A sideways barcode is turned by 90 degrees, so the axes swap.
-        if (!sideways) {
+        if (!m_printMode.sideways()) {
             height = mmConvert(height, model->unitsToDotsV);
             width = mmConvert(width, model->unitsToDotsH);
         } else {
@@ -25,8 +25,8 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
         if (t)
             t->TraceF(L"Printer.parseBarCode", L"   Barcode dots: %d high, %d wide", height, width);
         model->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
-        if (!sideways)
-            model->addPrintData(&output, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
+        if (!m_printMode.sideways())
+            model->addPrintData(&output, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
         return 1;
     } catch (MOposException* e) {
         ResultCode = e->GetErrorCode();

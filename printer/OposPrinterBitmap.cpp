@@ -30,17 +30,17 @@ const unsigned char kPlaceholder[6] = {0x00, 0x42, 0x4D, 0x00, 0x00, 0x00};
 // without rotation makes the next output send the rotation settings again.
 class RotationRestore {
 public:
-    RotationRestore(OposPrinter& printer, bool markSettings)
-        : m_printer(printer), m_upsideDown(printer.upsideDown), m_sideways(printer.sideways),
+    RotationRestore(PrintModeState& state, bool markSettings)
+        : m_state(state), m_upsideDown(state.upsideDown()), m_sideways(state.sideways()),
           m_markSettings(markSettings)
     {
     }
     ~RotationRestore()
     {
-        m_printer.upsideDown = m_upsideDown;
-        m_printer.sideways = m_sideways;
+        m_state.setUpsideDown(m_upsideDown);
+        m_state.setSideways(m_sideways);
         if (m_markSettings && (m_upsideDown || m_sideways))
-            m_printer.settingsDirty = 1;
+            m_state.setSettingsDirty(1);
     }
     RotationRestore(const RotationRestore&) = delete;
     RotationRestore& operator=(const RotationRestore&) = delete;
@@ -48,7 +48,7 @@ public:
     bool sideways() const { return m_sideways != 0; }
 
 private:
-    OposPrinter& m_printer;
+    PrintModeState& m_state;
     int m_upsideDown;
     int m_sideways;
     bool m_markSettings;
@@ -75,10 +75,10 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
             alignment > 0 ? mmConvert(static_cast<int>(alignment), model->unitsToDotsH) : alignment;
 
         // A stored bitmap is built unrotated unless bitmaps rotate too.
-        RotationRestore restore(*this, false);
-        if ((upsideDown || sideways) && !(rotation & kRotateBitmaps)) {
-            upsideDown = 0;
-            sideways = 0;
+        RotationRestore restore(m_printMode, false);
+        if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps)) {
+            m_printMode.setUpsideDown(0);
+            m_printMode.setSideways(0);
         }
         MClassRef<MPrinterBitmap> bitmap;
         buildBitmap(bitmap, bitmapNumber, name, widthDots, alignmentDots, nullptr);
@@ -127,7 +127,7 @@ long OposPrinter::PrintMemoryBitmap(long station, wchar_t* data, long type, long
 
 void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long alignment, MDib* image)
 {
-    if ((upsideDown || sideways) && !(rotation & kRotateBitmaps))
+    if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps))
         throw new MOposException(106, "In RotatePrint and bitmap rotation not selected");
     if (alignment < -3)
         throw new MOposException(106, "Invalid Alignment.");
@@ -136,14 +136,14 @@ void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long align
     if (alignment > 0)
         alignment = mmConvert(static_cast<int>(alignment), model->unitsToDotsH);
 
-    RotationRestore restore(*this, true);
+    RotationRestore restore(m_printMode, true);
     MClassRef<MPrinterBitmap> bitmap;
     buildBitmap(bitmap, 0, name, width, alignment, image);
 
     // The picture is turned already: settings made for this request carry
     // no rotation.
-    upsideDown = 0;
-    sideways = 0;
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSideways(0);
     MClassRef<PrintData> request(new PrintData());
     request->data.push_back(new mutil::MByteBuffer(kPlaceholder, sizeof kPlaceholder));
     request->bitmaps.push_back(bitmap);

@@ -26,7 +26,7 @@ long OposPrinter::CutPaper(long percentage, long* result)
     return runMethod(M, result, 12, 2, true, [&] {
         if (!model->capRecPapercut || percentage < 0 || percentage > 100)
             throw new MOposException(106, "CutPaper not supported by printer, or invalid percentage");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "CutPaper illegal during rotate 90 printing.");
         // Through the parser, so that the configured cut format applies.
         char text[16];
@@ -46,7 +46,7 @@ long OposPrinter::MarkFeed(long type, long* result)
     return runMethod(M, result, 3, 0, true, [&] {
         if (type != kToCutter || !markFeedEnabled)
             throw new MOposException(106, "Mark Feed type not supported by printer");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "Mark Feed illegal during rotate 90 printing.");
         // Straight to the printer: past the queue, any transaction and the
         // printer-state check.

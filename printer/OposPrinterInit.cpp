@@ -90,7 +90,7 @@ void OposPrinter::InitProperties()
         // MapMode is 1 here, so the configured dots are the units.
         RecLineSpacing = model->recLineSpacing;
         mapModeConvert(0);
-        doRecLineSpacingDots(lineSpacingDots);
+        doRecLineSpacingDots(m_printMode.lineSpacingDots());
     } catch (MException* e) {
         delete e;
     }
@@ -101,44 +101,42 @@ void OposPrinter::InitProperties()
 void OposPrinter::doRecLineChars(int lineChars)
 {
     RecLineChars = lineChars;
-    fontLineChars = lineChars <= model->fontACharsPerLine ? model->fontACharsPerLine : model->fontBCharsPerLine;
-    int fontB = 0;
-    MBufClassRef<MByteBuffer> bytes = model->getBasePrintMode(fontLineChars, fontB);
-    basePrintMode = fontB;
+    m_printMode.setFontLineChars(lineChars <= model->fontACharsPerLine ? model->fontACharsPerLine : model->fontBCharsPerLine);
+    m_printMode.basePrintModeCommand(*model);
     doRecLineHeightDots();
 }
 
 void OposPrinter::doRecLineHeightDots()
 {
-    lineHeightDots = (basePrintMode & 1) ? model->fontBHeight : model->fontAHeight;
+    m_printMode.setLineHeightDots((m_printMode.basePrintMode() & 1) ? model->fontBHeight : model->fontAHeight);
     doRecLineSpacingDots(model->fontAHeight + model->lineGapDots);
 }
 
 void OposPrinter::doRecLineSpacingDots(int spacingDots)
 {
     int spacing = spacingDots < model->maxLineSpacingDots ? spacingDots : model->maxLineSpacingDots;
-    lineSpacingDots = spacing > lineHeightDots ? spacing : lineHeightDots;
+    m_printMode.setLineSpacingDots(spacing > m_printMode.lineHeightDots() ? spacing : m_printMode.lineHeightDots());
     mapModeConvert(1);
-    settingsDirty = 1;
+    m_printMode.setSettingsDirty(1);
     // A model without a cell height would leave no divisor.
-    if (lineSpacingDots <= 0)
+    if (m_printMode.lineSpacingDots() <= 0)
         return;
-    RecLinesToPaperCut = (model->cutterDistanceDots + lineHeightDots) / lineSpacingDots;
+    RecLinesToPaperCut = (model->cutterDistanceDots + m_printMode.lineHeightDots()) / m_printMode.lineSpacingDots();
     const int length = static_cast<int>(model->dotsPerLine * model->pageWidthFactor);
-    RecSidewaysMaxLines = length / lineSpacingDots;
+    RecSidewaysMaxLines = length / m_printMode.lineSpacingDots();
 }
 
 void OposPrinter::mapModeConvert(int toUnits)
 {
     if (toUnits) {
-        RecLineHeight = mmConvert(lineHeightDots, model->dotsToUnitsV);
-        RecLineSpacing = mmConvert(lineSpacingDots, model->dotsToUnitsV);
-        charWidthDots = RecLineChars <= model->fontACharsPerLine ? model->fontAWidth : model->fontBWidth;
-        lineWidthDots = RecLineChars * charWidthDots;
-        RecLineWidth = mmConvert(lineWidthDots, model->dotsToUnitsH);
+        RecLineHeight = mmConvert(m_printMode.lineHeightDots(), model->dotsToUnitsV);
+        RecLineSpacing = mmConvert(m_printMode.lineSpacingDots(), model->dotsToUnitsV);
+        m_printMode.setCharWidthDots(RecLineChars <= model->fontACharsPerLine ? model->fontAWidth : model->fontBWidth);
+        m_printMode.setLineWidthDots(RecLineChars * m_printMode.charWidthDots());
+        RecLineWidth = mmConvert(m_printMode.lineWidthDots(), model->dotsToUnitsH);
     } else {
-        lineHeightDots = mmConvert(RecLineHeight, model->unitsToDotsV);
-        lineSpacingDots = mmConvert(RecLineSpacing, model->unitsToDotsV);
+        m_printMode.setLineHeightDots(mmConvert(RecLineHeight, model->unitsToDotsV));
+        m_printMode.setLineSpacingDots(mmConvert(RecLineSpacing, model->unitsToDotsV));
     }
 }
 
@@ -159,8 +157,5 @@ int OposPrinter::mmConvert(int value, const int* table)
 
 MBufClassRef<MByteBuffer> OposPrinter::getBasePrintMode()
 {
-    int fontB = 0;
-    MBufClassRef<MByteBuffer> bytes = model->getBasePrintMode(fontLineChars, fontB);
-    basePrintMode = fontB;
-    return bytes;
+    return m_printMode.basePrintModeCommand(*model);
 }

@@ -65,7 +65,7 @@ long OposPrinter::ClaimDevice(long timeout, long* result)
             claimLock->Unlock();
             throw;
         }
-        lineWidthDots = model->dotsPerLine;
+        m_printMode.setLineWidthDots(model->dotsPerLine);
         // In the current unit: MapMode may have been set before the claim.
         RecLineWidth = mmConvert(model->dotsPerLine, model->dotsToUnitsH);
         resetLastReported(true);
@@ -128,9 +128,9 @@ void OposPrinter::setDeviceEnabled(int enable)
                     parallelPort && mutil::EqualNoCase(parallelPort->getIOType(), L"Parallel");
                 device->initializePrinter(parallel ? 0 : 1);
                 // The printer may have forgotten its code page and spacing.
-                settingsDirty = 1;
+                m_printMode.setSettingsDirty(1);
                 if (model->use2ST)
-                    kioskCommands->clear();
+                    m_printMode.kioskCommands().clear();
             } catch (...) {
                 try {
                     device->relinquishDevice(1);
@@ -159,7 +159,7 @@ void OposPrinter::setDeviceEnabled(int enable)
                 device->model2ST->imageNumber = -1;
             device->relinquishDevice(1);
             if (model->use2ST)
-                kioskCommands->clear();
+                m_printMode.kioskCommands().clear();
         }
     } catch (MException* e) {
         if (t)
@@ -181,7 +181,7 @@ long OposPrinter::ClearOutput(long* result)
 void OposPrinter::clearOutputBody()
 {
     static const wchar_t* const M = L"Printer.ClearOutput";
-    m_output.clear(M, [this] { settingsDirty = 1; });
+    m_output.clear(M, [this] { m_printMode.setSettingsDirty(1); });
     // Written only once the queue lock is free.
     device->clearBufferPending = 1;
     device->write(mutil::MByteBuffer());
@@ -196,9 +196,9 @@ void OposPrinter::clearOutputBody()
 
 void OposPrinter::resetRotationAndTransaction()
 {
-    upsideDown = 0;
-    sideways = 0;
-    rotateBarcodes = 0;
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSideways(0);
+    m_printMode.setRotateBarcodes(0);
     sidewaysBuffer.Release();
     sidewaysBitmaps.clear();
     inTransaction = 0;

@@ -245,13 +245,9 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         for (int& id : tstImageIds)
             id = -1;
 
-        settingsDirty = 1;
-        upsideDown = 0;
-        sideways = 0;
-        rotateBarcodes = 0;
+        m_printMode.resetForOpen();
         sidewaysBuffer.Release();
         sidewaysBitmaps.clear();
-        internationalCharSet = -1;
         inTransaction = 0;
         lastBitmapCookie = -1;
         extendedErrorCode = 0;

@@ -197,14 +197,7 @@ MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* by
 
 int OposPrinter::checkPrinterSettings()
 {
-    if (!settingsDirty.exchange(0))
-        return 0;
-    int fontB = 0;
-    // A new buffer: requests still holding the old one keep its bytes.
-    settings = model->getPrinterSettings(CharacterSet, internationalCharSet, fontLineChars, lineSpacingDots,
-                                         upsideDown, sideways, fontB);
-    basePrintMode = fontB;
-    return 1;
+    return m_printMode.refreshSettings(*model, CharacterSet);
 }
 
 void OposPrinter::doPrintData(int mode, PrintData* request)
@@ -272,7 +265,7 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     // Changed settings that a failed request never wrote go with the next
     // print; otherwise the printer would keep the old ones.
     if (request->error.IsSet() && request->settingsChanged && !settingsWritten)
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
 
     if (request->error.NotSet() && mode != 1 && (FastSynch == 0 || mode == -1)) {
         if (t)
@@ -303,8 +296,8 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     MOposException* failure = nullptr;
     // The feed that brings a bitmap line up to the line spacing.
     auto addSpacingFeed = [this](MByteBuffer& out) {
-        if (lineSpacingDots != lineHeightDots)
-            model->addPrintData(&out, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
+        if (m_printMode.spacingFeedDots() != 0)
+            model->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
     };
 
     if (family && (family->type & PBIData::TYPE_COLUMN)) {
@@ -327,7 +320,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
         }
         if (!failure && output.IsSet())
             failure = writeAfterStateAndBufferCheck(output.ptr());
-        if (!failure && lineSpacingDots != lineHeightDots) {
+        if (!failure && m_printMode.spacingFeedDots() != 0) {
             MByteBuffer feed;
             addSpacingFeed(feed);
             failure = writeAfterStateCheck(&feed);

@@ -36,21 +36,20 @@ int clampToInt(long v)
 // exception; with resend, the next output sends the printer settings again.
 class UpsideDownScope {
 public:
-    UpsideDownScope(OposPrinter& printer, bool resend)
-        : m_printer(printer), m_saved(printer.upsideDown), m_resend(resend)
+    UpsideDownScope(PrintModeState& state, bool resend) : m_state(state), m_saved(state.upsideDown()), m_resend(resend)
     {
     }
     ~UpsideDownScope()
     {
-        m_printer.upsideDown = m_saved;
+        m_state.setUpsideDown(m_saved);
         if (m_resend)
-            m_printer.settingsDirty = 1;
+            m_state.setSettingsDirty(1);
     }
     UpsideDownScope(const UpsideDownScope&) = delete;
     UpsideDownScope& operator=(const UpsideDownScope&) = delete;
 
 private:
-    OposPrinter& m_printer;
+    PrintModeState& m_state;
     int m_saved;
     bool m_resend;
 };
@@ -92,7 +91,7 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
                       bytes, commands.ref()))
         return;
 
-    if (sideways && rotateBarcodes) {
+    if (m_printMode.sideways() && m_printMode.rotateBarcodes()) {
         // Built again, turned, when the sideways output is laid out.
         BarCodeEscape sequence;
         sequence.symbology = clampToInt(symbology);
@@ -129,26 +128,26 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
 
     MClassRef<PrintData> request(new PrintData());
     request->data.push_back(commands);
-    if (sideways) {
+    if (m_printMode.sideways()) {
         // Printed at once, not turned, with settings that carry no
         // upside-down printing.
-        UpsideDownScope scope(*this, false);
-        upsideDown = 0;
+        UpsideDownScope scope(m_printMode, false);
+        m_printMode.setUpsideDown(0);
         printOrEnqueue(AsyncMode, request.ptr());
         return;
     }
 
-    const int turned = upsideDown || RotateSpecial == kRotate180 ? 1 : 0;
-    if (turned == upsideDown) {
+    const int turned = m_printMode.upsideDown() || RotateSpecial == kRotate180 ? 1 : 0;
+    if (turned == m_printMode.upsideDown()) {
         printOrEnqueue(AsyncMode, request.ptr());
         return;
     }
     // The orientation of this request only: its own settings carry it, and
     // the next output sends the restored one.
-    UpsideDownScope scope(*this, true);
-    upsideDown = turned;
-    settingsDirty = 1;
+    UpsideDownScope scope(m_printMode, true);
+    m_printMode.setUpsideDown(turned);
+    m_printMode.setSettingsDirty(1);
     request->settingsChanged = checkPrinterSettings();
-    request->settings = settings;
+    request->settings = m_printMode.settings();
     printOrEnqueue(AsyncMode, request.ptr());
 }

@@ -252,7 +252,7 @@ void OposPrinter::setNumber(long index, long value)
                 t->TraceN(M, L" CharacterSet %d (was %d)", v, CharacterSet);
         }
         CharacterSet = v;
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
         return;
     case 8005:
         m_output.setFlagWhenIdle(flag, AsyncMode != 0);
@@ -294,17 +294,17 @@ void OposPrinter::setNumber(long index, long value)
         validateEntry(3, 0);
         doRecLineHeightDots();
         if (t)
-            t->TraceN(M, L" RecLineHeight %d (%d dots), RecLineSpacing %d (%d dots)", RecLineHeight, lineHeightDots,
-                      RecLineSpacing, lineSpacingDots);
+            t->TraceN(M, L" RecLineHeight %d (%d dots), RecLineSpacing %d (%d dots)", RecLineHeight, m_printMode.lineHeightDots(),
+                      RecLineSpacing, m_printMode.lineSpacingDots());
         return;
     case 8018:
         validateEntry(3, 0);
         RecLineSpacing = v;
         mapModeConvert(0);
-        doRecLineSpacingDots(lineSpacingDots);
+        doRecLineSpacingDots(m_printMode.lineSpacingDots());
         if (t)
             t->TraceN(M, L" RecLineSpacing %d (%d dots), RecLineHeight %d (%d dots)", RecLineSpacing,
-                      lineSpacingDots, RecLineHeight, lineHeightDots);
+                      m_printMode.lineSpacingDots(), RecLineHeight, m_printMode.lineHeightDots());
         return;
     case 8036: {
         const wchar_t* name = rotationName(value);
@@ -430,8 +430,8 @@ long OposPrinter::DirectIO(long command, long* data, wchar_t** text, long* resul
             }
             if (t)
                 t->TraceA(M, L" International character set %d (was %d)", static_cast<int>(value),
-                          internationalCharSet);
-            internationalCharSet = static_cast<int>(value);
+                          m_printMode.internationalCharSet());
+            m_printMode.setInternationalCharSet(static_cast<int>(value));
             break;
         case kDirectIOWrite:
             validateEntry(13, 2);

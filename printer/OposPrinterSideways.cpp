@@ -65,12 +65,12 @@ void OposPrinter::rotate(long value)
     if ((value & kBitmapFlag) && model->recBitmapRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint bitmap rotation %ls is not supported", name);
 
-    const bool right = sideways && !upsideDown;
-    const bool left = sideways && upsideDown;
-    const bool turned = !sideways && upsideDown;
+    const bool right = m_printMode.sideways() && !m_printMode.upsideDown();
+    const bool left = m_printMode.sideways() && m_printMode.upsideDown();
+    const bool turned = !m_printMode.sideways() && m_printMode.upsideDown();
     switch (kind) {
     case kNormal:
-        if (!sideways && !upsideDown) {
+        if (!m_printMode.sideways() && !m_printMode.upsideDown()) {
             if (t)
                 t->TraceN(M, L" No rotation in progress - ignoring");
         } else {
@@ -95,9 +95,9 @@ void OposPrinter::rotate(long value)
         MBufClassRef<MByteBuffer> fresh(new MByteBuffer());
         sidewaysBitmaps.clear();
         sidewaysBuffer = fresh;
-        upsideDown = toRight ? 0 : 1;
-        sideways = 1;
-        settingsDirty = 1;
+        m_printMode.setUpsideDown(toRight ? 0 : 1);
+        m_printMode.setSideways(1);
+        m_printMode.setSettingsDirty(1);
         if (t)
             t->TraceN(M, L" %ls is on", label);
         break;
@@ -110,20 +110,20 @@ void OposPrinter::rotate(long value)
         }
         if (!model->capRecRotate180)
             throw new MOposException(106, "Rotate180: Not suported!");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "Rotate180: Cannot switch from Left90 or Right90!");
-        upsideDown = 1;
-        settingsDirty = 1;
+        m_printMode.setUpsideDown(1);
+        m_printMode.setSettingsDirty(1);
         if (t)
             t->TraceN(M, L" Rotate180 is on");
         break;
     default:
         throw new MOposException(106, "Invalid or unsupported rotation");
     }
-    rotation = static_cast<int>(value);
+    m_printMode.setRotation(static_cast<int>(value));
     // Barcodes go into the sideways output only while the rotation in
     // force asked for them, so that the layout does not drop them.
-    rotateBarcodes = sideways && (value & kBarcodeFlag) ? 1 : 0;
+    m_printMode.setRotateBarcodes(m_printMode.sideways() && (value & kBarcodeFlag) ? 1 : 0);
 }
 
 void OposPrinter::endRotation()
@@ -133,7 +133,7 @@ void OposPrinter::endRotation()
     // Whatever the printing throws, the state is back to normal before the
     // failure is reported.
     MException* held = nullptr;
-    if (sideways) {
+    if (m_printMode.sideways()) {
         try {
             printRotatedData();
         } catch (MException* e) {
@@ -144,15 +144,15 @@ void OposPrinter::endRotation()
             held = new MOposException(104, 0, "Sideways printing failed");
         }
     }
-    sideways = 0;
+    m_printMode.setSideways(0);
     if (sidewaysBuffer.IsSet())
         sidewaysBuffer->clear();
     sidewaysBuffer.Release();
     sidewaysBitmaps.clear();
     if (t)
         t->TraceN(M, L" Rotated printing is off");
-    upsideDown = 0;
-    settingsDirty = 1;
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSettingsDirty(1);
     if (held)
         throw held;
 }
@@ -194,14 +194,14 @@ void OposPrinter::printRotatedData()
     static const wchar_t* const M = L"Printer.printRotatedData";
     mutil::MTrace* t = tracer.ptr();
     if (t)
-        t->TraceN(M, L" Printing data rotated 90 %ls", upsideDown ? L"left" : L"right");
+        t->TraceN(M, L" Printing data rotated 90 %ls", m_printMode.upsideDown() ? L"left" : L"right");
 
     RotatedPrintData page;
     if (sidewaysBuffer.IsSet() && sidewaysBuffer->notEmpty())
         parseRotatedData(false, sidewaysBuffer.ref(), page);
     if (!page.lines.empty() || !page.barcodes.empty()) {
         const int W = page.sidewaysMaxChars;
-        const RotatedPrintChar blank(basePrintMode, ' ');
+        const RotatedPrintChar blank(m_printMode.basePrintMode(), ' ');
         // The area must reach the last cell the aligned columns occupy, or
         // the printer wraps what lies beyond it.
         int longest = 0;
@@ -219,10 +219,10 @@ void OposPrinter::printRotatedData()
             out->append(page.baseMode.ref());
         const double factor = model->pageWidthFactor;
         const int pageWidth = static_cast<int>(model->dotsPerLine * factor);
-        const int area = std::max(charWidthDots * std::min(longest, W), page.maxBarcodeWidth);
+        const int area = std::max(m_printMode.charWidthDots() * std::min(longest, W), page.maxBarcodeWidth);
         model->addPageModeControl(out.ptr(), PMC_ENTER_PAGE_MODE, 0, 0);
         model->addPageModeControl(out.ptr(), PMC_SET_PRINT_AREA, area, 0);
-        model->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, upsideDown ? kDirectionLeft : kDirectionRight, 0);
+        model->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, m_printMode.upsideDown() ? kDirectionLeft : kDirectionRight, 0);
 
         const int lineCount = static_cast<int>(page.lines.size());
         const int barcodeCount = static_cast<int>(page.barcodes.size());
@@ -253,13 +253,13 @@ void OposPrinter::printRotatedData()
                 model->addPageModeControl(out.ptr(), PMC_SET_POSITION, offset, y);
                 if (bc.textPosition == -13)
                     y += model->hriTextHeightDots;
-                y += model->rotatedGapDots + lineSpacingDots - lineHeightDots;
+                y += model->rotatedGapDots + m_printMode.spacingFeedDots();
                 out->append(bc.commands);
                 ++barcodeNo;
                 continue;
             }
             const RotatedPrintLine& line = page.lines[lineNo].ref();
-            y += lineSpacingDots * line.maxHeight;
+            y += m_printMode.lineSpacingDots() * line.maxHeight;
             if (y >= pageWidth) {
                 if (t)
                     t->TraceN(M, L"   Not enough room for lines %d-%d or barcodes %d-%d; ignoring", lineNo + 1,
@@ -268,19 +268,19 @@ void OposPrinter::printRotatedData()
             }
             model->addPageModeControl(out.ptr(), PMC_SET_POSITION, 0, y);
             int last = std::min(W, static_cast<int>(line.chars.size())) - 1;
-            while (last >= 0 && line.chars[last].isBlank(basePrintMode))
+            while (last >= 0 && line.chars[last].isBlank(m_printMode.basePrintMode()))
                 --last;
-            currentPrintMode = basePrintMode;
+            m_printMode.setCurrentPrintMode(m_printMode.basePrintMode());
             for (int i = 0; i <= last; ++i) {
                 const RotatedPrintChar& cell = line.chars[i];
                 if (cell.isFiller())
                     continue;
-                if (cell.mode != currentPrintMode)
+                if (cell.mode != m_printMode.currentPrintMode())
                     appendPrintModeChange(out.ref(), cell.mode);
                 out->append(cell.ch);
             }
-            if (currentPrintMode != basePrintMode)
-                appendPrintModeChange(out.ref(), basePrintMode);
+            if (m_printMode.currentPrintMode() != m_printMode.basePrintMode())
+                appendPrintModeChange(out.ref(), m_printMode.basePrintMode());
             if (out->length() > kPageChunkBytes) {
                 request->data.push_back(out);
                 out = new MByteBuffer();
@@ -303,8 +303,8 @@ void OposPrinter::printRotatedData()
 
 void OposPrinter::appendPrintModeChange(MByteBuffer& out, int mode)
 {
-    const int previous = currentPrintMode;
-    currentPrintMode = mode;
+    const int previous = m_printMode.currentPrintMode();
+    m_printMode.setCurrentPrintMode(mode);
     // The model's mode command only ever turns the second colour on.
     if ((previous & PMODE_ALT_COLOR) && !(mode & PMODE_ALT_COLOR)) {
         const unsigned char off[3] = {0x1B, 0x72, 0x00};
@@ -327,7 +327,7 @@ long OposPrinter::ValidateData(long station, wchar_t* data, long length, long* r
             t->TraceAndDump2(M, mutil::TLevel::API, converted.ref(), converted->length(),
                              L"+Station %ld, Data %d chars -> ", station, static_cast<int>(text.size()));
         // Parsed as it would print, into scratch records: nothing is queued.
-        if (sideways) {
+        if (m_printMode.sideways()) {
             RotatedPrintData scratch;
             parseRotatedData(true, converted.ref(), scratch);
         } else {

@@ -277,7 +277,7 @@ bool OposPrinter::reinitializeOnline(bool parallelPath)
         // thread holds the device; the next status word tries again.
         device->initializePrinter(0);
         // A printer back from power-off or offline lost its settings.
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
         if (markFeedEnabled) {
             mutil::MByteBuffer setup;
             model->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);

@@ -36,7 +36,7 @@ void OposPrinter::beginTransaction()
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceN(M, L" Beginning transaction");
-    if (upsideDown || sideways)
+    if (m_printMode.upsideDown() || m_printMode.sideways())
         throw new MOposException(106, "Transaction start illegal during rotated printing.");
     if (inTransaction) {
         if (t)
@@ -47,7 +47,7 @@ void OposPrinter::beginTransaction()
     transactionData = new PrintData();
     // The transaction sends the settings first when they were just rebuilt.
     transactionData->settingsChanged = checkPrinterSettings();
-    transactionData->settings = settings;
+    transactionData->settings = m_printMode.settings();
 }
 
 void OposPrinter::endTransaction(long station)
@@ -62,8 +62,8 @@ void OposPrinter::endTransaction(long station)
     // sideways output into the transaction, entering it again restores it.
     long failure = 0;
     long failureExt = 0;
-    if (upsideDown || sideways) {
-        const long resume = rotation;
+    if (m_printMode.upsideDown() || m_printMode.sideways()) {
+        const long resume = m_printMode.rotation();
         long rc = 0;
         RotatePrint(station, kNormal, &rc);
         if (rc != 0) {
@@ -83,7 +83,7 @@ void OposPrinter::endTransaction(long station)
     transactionData.Release();
     if (failure != 0 || record.NotSet() || record->data.empty()) {
         // The settings taken at the begin were never sent.
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
         // A transaction that lost part of its output is not printed.
         if (failure != 0)
             throw new MOposException(static_cast<int>(failure), static_cast<int>(failureExt),

@@ -107,7 +107,7 @@ TEST(ParseBarCode, SizesInDotsWithTheModelsTables)
     } rows[] = {{0, (1000 * 180 + 1270) / 2540, (3000 * 203 + 1270) / 2540},
                 {1, (1000 * 203 + 1270) / 2540, (3000 * 180 + 1270) / 2540}};
     for (const auto& row : rows) {
-        p->sideways = row.sideways;
+        p->printMode().setSideways(row.sideways);
         int h = 1000, w = 3000;
         MByteBuffer out;
         EXPECT_EQ(p->parseBarCode(104, h, w, -1, -11, data, out), 1);

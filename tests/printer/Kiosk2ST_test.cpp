@@ -72,12 +72,12 @@ protected:
     // The print-mode command of the base word with the 2ST bit.
     std::string kioskPrintMode()
     {
-        printer->currentPrintMode = printer->basePrintMode | PMODE_2ST;
+        printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode() | PMODE_2ST);
         return hex(printer->getPrintMode().ref());
     }
     std::string modelPrintMode()
     {
-        return hex(printer->model->getPrintMode(printer->basePrintMode | PMODE_2ST, 0).ref());
+        return hex(printer->model->getPrintMode(printer->printMode().basePrintMode() | PMODE_2ST, 0).ref());
     }
 
     void decode(void (MData::*decoder)(MByteBuffer), const std::string& command)
@@ -189,7 +189,7 @@ TEST_F(Kiosk2ST, PrintModeCarriesThePendingImage)
 
     // A receipt model has no kiosk side: the 2ST bit adds nothing.
     auto receipt = printerOn(L"OLM-Orvel", 42);
-    receipt->currentPrintMode = PMODE_2ST;
+    receipt->printMode().setCurrentPrintMode(PMODE_2ST);
     EXPECT_EQ(hex(receipt->getPrintMode().ref()), hex(receipt->model->getPrintMode(PMODE_2ST, 0).ref()));
 }
 
@@ -197,7 +197,6 @@ TEST_F(Kiosk2ST, PendingCommandsHaveABufferWithoutEnable)
 {
     // A 2ST mode with pending attribute and option commands: those for the
     // kiosk buffer land there, the others follow the print mode.
-    ASSERT_NE(printer->kioskCommands, nullptr);
     kiosk->mode2ST = 2;
     kiosk->sentMode2ST = 0;
     kiosk->option64 = 1;
@@ -205,7 +204,7 @@ TEST_F(Kiosk2ST, PendingCommandsHaveABufferWithoutEnable)
     const std::string added = kioskPrintMode().substr(modelPrintMode().size());
     EXPECT_EQ(added.substr(0, 9), " 1F 60 02");
     EXPECT_EQ(added.substr(added.size() - 8), "1F 61 00");
-    EXPECT_EQ(hex(*printer->kioskCommands), "1F 64 01");
+    EXPECT_EQ(hex(printer->printMode().kioskCommands()), "1F 64 01");
 }
 
 TEST_F(Kiosk2ST, ParsedEmbeddedKioskCommandAddsOnlyThePrintMode)

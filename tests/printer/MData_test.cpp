@@ -173,7 +173,7 @@ TEST(MData, AttributesDoNotCarryOverToTheNextParse)
     auto p = printerOn();
     EXPECT_EQ(parse(*p, ESC + "bCa").all, cat({B, "1B 21 08 1D 42 00 61", B}));
     EXPECT_EQ(parse(*p, "b\n").all, cat({B, "62 0A"}));
-    EXPECT_EQ(p->currentPrintMode, p->basePrintMode);
+    EXPECT_EQ(p->printMode().currentPrintMode(), p->printMode().basePrintMode());
 }
 
 TEST(MData, FontBBaseModeCarriesIntoAttributes)
@@ -385,9 +385,9 @@ TEST(MData, BarcodeSequenceBecomesTheModelsCommands)
     EXPECT_EQ(p->ResultCode.load(), 0);
 
     // Upside down without the barcode rotation flag: refused.
-    p->upsideDown = 1;
+    p->printMode().setUpsideDown(1);
     EXPECT_EQ(parse(*p, ean, true).result, 111);
-    p->rotation = 0x1000;
+    p->printMode().setRotation(0x1000);
     EXPECT_EQ(parse(*p, ean, true).result, 0);
 }
 

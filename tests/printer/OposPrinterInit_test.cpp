@@ -47,17 +47,17 @@ TEST_P(InitPerModel, PropertiesAtOpen)
     p->InitProperties();
 
     EXPECT_EQ(p->RecLineChars, m.lineChars);
-    EXPECT_EQ(p->fontLineChars, p->model->fontACharsPerLine);
-    EXPECT_EQ(p->lineHeightDots, 24);
+    EXPECT_EQ(p->printMode().fontLineChars(), p->model->fontACharsPerLine);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
     EXPECT_EQ(p->RecLineHeight, 24);
-    EXPECT_EQ(p->lineSpacingDots, 30);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
     EXPECT_EQ(p->RecLineSpacing, 30);
-    EXPECT_EQ(p->charWidthDots, 12);
-    EXPECT_EQ(p->lineWidthDots, m.lineWidthDots);
+    EXPECT_EQ(p->printMode().charWidthDots(), 12);
+    EXPECT_EQ(p->printMode().lineWidthDots(), m.lineWidthDots);
     EXPECT_EQ(p->RecLineWidth, m.lineWidthDots);
     EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 30);
     EXPECT_EQ(p->RecSidewaysMaxLines, m.sidewaysMaxLines);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
     EXPECT_EQ(p->CapPowerReporting.load(), p->model->capPowerReporting);
@@ -106,22 +106,22 @@ TEST(LineMetrics, SmallFontAboveFontACount)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->settingsDirty = 0;
+    p->printMode().setSettingsDirty(0);
     p->doRecLineChars(43);
 
-    EXPECT_EQ(p->fontLineChars, 56);
-    EXPECT_EQ(p->basePrintMode & 1, 1);
-    EXPECT_EQ(p->lineHeightDots, 17);
-    EXPECT_EQ(p->charWidthDots, 9);
-    EXPECT_EQ(p->lineWidthDots, 387);
+    EXPECT_EQ(p->printMode().fontLineChars(), 56);
+    EXPECT_EQ(p->printMode().basePrintMode() & 1, 1);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 17);
+    EXPECT_EQ(p->printMode().charWidthDots(), 9);
+    EXPECT_EQ(p->printMode().lineWidthDots(), 387);
     // The default spacing comes from the large font's height.
-    EXPECT_EQ(p->lineSpacingDots, 30);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
     EXPECT_EQ(p->RecLinesToPaperCut, (112 + 17) / 30);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     p->doRecLineChars(42);
-    EXPECT_EQ(p->basePrintMode & 1, 0);
-    EXPECT_EQ(p->lineHeightDots, 24);
+    EXPECT_EQ(p->printMode().basePrintMode() & 1, 0);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
 }
 
 TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
@@ -134,7 +134,7 @@ TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
     p->InitProperties();
     for (const Case& c : cases) {
         p->doRecLineSpacingDots(c.requested);
-        EXPECT_EQ(p->lineSpacingDots, c.expected) << c.requested;
+        EXPECT_EQ(p->printMode().lineSpacingDots(), c.expected) << c.requested;
         EXPECT_EQ(p->RecLineSpacing, c.expected) << c.requested;
         EXPECT_EQ(p->RecSidewaysMaxLines, 512 / c.expected) << c.requested;
     }
@@ -144,7 +144,7 @@ TEST(LineMetrics, ConfiguredSpacingAtOpen)
 {
     auto p = printerOn(L"OLM-Orvel", 42, 60);
     p->InitProperties();
-    EXPECT_EQ(p->lineSpacingDots, 60);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 60);
     EXPECT_EQ(p->RecLineSpacing, 60);
     EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 60);
 }
@@ -186,11 +186,11 @@ TEST(MapMode, UnitsBackToDots)
     p->mapModeConvert(1);
     EXPECT_EQ(p->RecLineHeight, 300);
     EXPECT_EQ(p->RecLineSpacing, 375);
-    p->lineHeightDots = 0;
-    p->lineSpacingDots = 0;
+    p->printMode().setLineHeightDots(0);
+    p->printMode().setLineSpacingDots(0);
     p->mapModeConvert(0);
-    EXPECT_EQ(p->lineHeightDots, 24);
-    EXPECT_EQ(p->lineSpacingDots, 30);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
 }
 
 TEST(MapMode, LargeValuesDoNotOverflow)
@@ -214,7 +214,7 @@ TEST(BasePrintMode, FollowsTheFont)
     EXPECT_EQ(b->get(0), 0x1B);
     EXPECT_EQ(b->get(1), 0x21);
     EXPECT_EQ(b->get(2), 0x01);
-    EXPECT_EQ(p->basePrintMode, 1);
+    EXPECT_EQ(p->printMode().basePrintMode(), 1);
 }
 
 } // namespace

@@ -111,8 +111,8 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->CharacterSet, 437);
 
     // Output state and defaults of the optional keys.
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    EXPECT_EQ(p->internationalCharSet, -1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    EXPECT_EQ(p->printMode().internationalCharSet(), -1);
     EXPECT_EQ(p->lastBitmapCookie, -1);
     EXPECT_EQ(p->bitmapHighDensity, 1);
     for (int id : p->tstImageIds)
@@ -445,7 +445,7 @@ int blockSize(OposPrinter& p) { return p.model->asyncBlockSize; }
 int barcodeWidth(OposPrinter& p) { return p.model->barcodeWidth; }
 int contrast(OposPrinter& p) { return p.halftoneContrast; }
 int threshold(OposPrinter& p) { return p.halftoneThreshold; }
-int spacing(OposPrinter& p) { return p.lineSpacingDots; }
+int spacing(OposPrinter& p) { return p.printMode().lineSpacingDots(); }
 int image7(OposPrinter& p) { return p.TSTPreDefinedImage[6] == L"logo7.bmp" ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -195,7 +195,7 @@ protected:
     Bytes spacingFeed() const
     {
         MByteBuffer feed;
-        printer->model->addPrintData(&feed, PDO_FEED_DOTS, printer->lineSpacingDots - printer->lineHeightDots,
+        printer->model->addPrintData(&feed, PDO_FEED_DOTS, printer->printMode().lineSpacingDots() - printer->printMode().lineHeightDots(),
                                      nullptr);
         return bytesOf(feed);
     }
@@ -220,7 +220,7 @@ TEST_F(PrinterOutputPath, DownloadedBitmapCrossesTheLineOncePerCookie)
     addRows(bitmap.ref(), 1, 8, size, 1);
     MBufClassRef<MByteBuffer> print;
     f->printFn(print, f->mode, 16, 8);
-    ASSERT_NE(printer->lineSpacingDots, printer->lineHeightDots);
+    ASSERT_NE(printer->printMode().lineSpacingDots(), printer->printMode().lineHeightDots());
 
     Bytes download = bytesOf(line.ref());
     const MByteBuffer& row = bitmap->PrintRows[0].ref();
@@ -305,8 +305,8 @@ TEST_F(PrinterOutputPath, PlaceholdersPairWithBitmapsInOrderAndSettingsFollowABi
     request.data.push_back(placeholder(1));
     request.data.push_back(text("b\n"));
     request.bitmaps.push_back(bitmap);
-    request.settings = printer->settings;
-    const Bytes settings = bytesOf(printer->settings.ref());
+    request.settings = printer->printMode().settings();
+    const Bytes settings = bytesOf(printer->printMode().settings().ref());
     ASSERT_FALSE(settings.empty());
 
     Bytes expected = {'a', '\n'};
@@ -320,7 +320,7 @@ TEST_F(PrinterOutputPath, PlaceholdersPairWithBitmapsInOrderAndSettingsFollowABi
     PrintData ending;
     ending.data.push_back(placeholder(0));
     ending.bitmaps.push_back(bitmap);
-    ending.settings = printer->settings;
+    ending.settings = printer->printMode().settings();
     expected = raster;
     expected.insert(expected.end(), settings.begin(), settings.end());
     EXPECT_EQ(printed(ending), expected);
@@ -345,7 +345,7 @@ TEST_F(PrinterOutputPath, ABitmapWithoutRowsFailsTheSynchronousPrint)
 TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
 {
     // Changed settings, then a print the cover stops before anything goes.
-    printer->settingsDirty = 1;
+    printer->printMode().setSettingsDirty(1);
     printer->CoverOpen = 1;
     MClassRef<PrintData> stopped(new PrintData());
     stopped->data.push_back(text("lost\n"));
@@ -363,7 +363,7 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
     next->data.push_back(text("next\n"));
     printer->printOrEnqueue(0, next.ptr());
     ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("6E 65 78 74 0A"), Ms(10000), from));
-    Bytes expected = bytesOf(printer->settings.ref());
+    Bytes expected = bytesOf(printer->printMode().settings().ref());
     ASSERT_FALSE(expected.empty());
     for (char c : std::string("next\n"))
         expected.push_back(static_cast<unsigned char>(c));
@@ -397,7 +397,7 @@ TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
 
 TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
 {
-    printer->sideways = 1;
+    printer->printMode().setSideways(1);
     long r = -1;
     wchar_t normal[] = L"side";
     const size_t from = sim.receivedSize();
@@ -409,7 +409,7 @@ TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
     EXPECT_EQ(r, 106);
     std::this_thread::sleep_for(Ms(200));
     EXPECT_EQ(withoutPolls(sim.received(from)), Bytes());
-    printer->sideways = 0;
+    printer->printMode().setSideways(0);
     printer->sidewaysBuffer.Release();
 }
 

@@ -99,7 +99,7 @@ TEST_F(ParserOnOpenPrinter, KioskModelParsesItsOwnLineWidth)
     ASSERT_EQ(p.RecLineChars, 50);
     const std::string out = print(p, std::wstring(51, L'x') + L"\n");
     // The kiosk font's line can be wider than RecLineChars: centred.
-    const int lead = p.fontLineChars > 50 ? (p.fontLineChars - 50) / 2 : 0;
+    const int lead = p.printMode().fontLineChars() > 50 ? (p.printMode().fontLineChars() - 50) / 2 : 0;
     const std::string line = cat({times(lead, "20"), times(50, "78"), "0A", times(lead, "20"), "78 0A"});
     EXPECT_NE(out.find(line), std::string::npos) << out;
 }

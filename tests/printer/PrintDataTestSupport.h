@@ -30,7 +30,7 @@ inline std::unique_ptr<OposPrinter> printerOn(const wchar_t* name = L"OLM-Orvel"
     p->model->recLineSpacing = 30;
     p->InitProperties();
     p->CharacterSet = 437;
-    p->internationalCharSet = -1;
+    p->printMode().setInternationalCharSet(-1);
     p->cutFormat = 2;
     p->EscChar = 0;
     return p;

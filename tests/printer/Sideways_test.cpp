@@ -109,14 +109,17 @@ TEST_F(SidewaysService, RotationStates)
         {"a refused switch adds none", {{0x101, 0}, {0x1102, 106}}, 0, 1, 0, 0x101},
     };
     for (const Row& row : rows) {
-        p->upsideDown = p->sideways = p->rotateBarcodes = p->rotation = 0;
+        p->printMode().setUpsideDown(0);
+        p->printMode().setSideways(0);
+        p->printMode().setRotateBarcodes(0);
+        p->printMode().setRotation(0);
         int n = 0;
         for (const Step& step : row.steps)
             EXPECT_EQ(rotate(step.value), step.rc) << row.what << " step " << n++;
-        EXPECT_EQ(p->upsideDown, row.upsideDown) << row.what;
-        EXPECT_EQ(p->sideways, row.sideways) << row.what;
-        EXPECT_EQ(p->rotateBarcodes, row.rotateBarcodes) << row.what;
-        EXPECT_EQ(p->rotation, row.rotation) << row.what;
+        EXPECT_EQ(p->printMode().upsideDown(), row.upsideDown) << row.what;
+        EXPECT_EQ(p->printMode().sideways(), row.sideways) << row.what;
+        EXPECT_EQ(p->printMode().rotateBarcodes(), row.rotateBarcodes) << row.what;
+        EXPECT_EQ(p->printMode().rotation(), row.rotation) << row.what;
     }
 }
 
@@ -124,21 +127,21 @@ TEST_F(SidewaysService, EnteringStartsEmptyAndEveryChangeResendsTheSettings)
 {
     ASSERT_EQ(rotate(0x101), 0);
     p->sidewaysBuffer->append(static_cast<unsigned char>('x'));
-    p->settingsDirty = 0;
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x101), 0);
     EXPECT_EQ(p->sidewaysBuffer->length(), 1) << "continuing keeps what was collected";
-    EXPECT_EQ(p->settingsDirty.load(), 0);
+    EXPECT_EQ(p->printMode().settingsDirty(), 0);
 
     p->sidewaysBuffer->clear();
     ASSERT_EQ(rotate(1), 0);
     EXPECT_TRUE(p->sidewaysBuffer.NotSet());
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    p->settingsDirty = 0;
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x103), 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    p->settingsDirty = 0;
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(1), 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 }
 
 TEST_F(SidewaysService, RotationsTheModelLacks)
@@ -146,9 +149,9 @@ TEST_F(SidewaysService, RotationsTheModelLacks)
     p->model->recBarCodeRotationList = L"0,180";
     p->model->recBitmapRotationList = L"0";
     EXPECT_EQ(rotate(0x1101), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
     EXPECT_EQ(rotate(0x2103), 106);
-    EXPECT_EQ(p->upsideDown, 0);
+    EXPECT_EQ(p->printMode().upsideDown(), 0);
     EXPECT_EQ(rotate(0x1103), 0);
     ASSERT_EQ(rotate(1), 0);
 
@@ -158,7 +161,7 @@ TEST_F(SidewaysService, RotationsTheModelLacks)
     EXPECT_EQ(rotate(0x101), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(rotate(0x101), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
 }
 
 TEST_F(SidewaysService, EntryChecks)
@@ -166,7 +169,7 @@ TEST_F(SidewaysService, EntryChecks)
     EXPECT_EQ(rotate(0x101, 1), 106);
     p->RotatePrint(2, 0x101, nullptr);
     EXPECT_EQ(p->ResultCode.load(), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
     p->DeviceEnabled = 0;
     EXPECT_EQ(rotate(0x101), 105);
     EXPECT_EQ(validate("x"), 105);
@@ -228,17 +231,17 @@ TEST_F(SidewaysService, ParsedLines)
     const std::vector<RotatedPrintChar>& c = r.lines[0]->chars;
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0].ch, 'a');
-    EXPECT_EQ(c[0].mode, p->basePrintMode | 0x8);
+    EXPECT_EQ(c[0].mode, p->printMode().basePrintMode() | 0x8);
     EXPECT_EQ(c[1].ch, 'b');
-    EXPECT_EQ(c[1].mode, PMODE_SetWidth(p->basePrintMode | 0x8, 2));
+    EXPECT_EQ(c[1].mode, PMODE_SetWidth(p->printMode().basePrintMode() | 0x8, 2));
     EXPECT_TRUE(c[2].isFiller());
     EXPECT_EQ(hex(r.baseMode.ref()), "1B 21 00 1D 42 00 1B 72 00");
 }
 
 TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
 {
-    p->sideways = 1;
-    p->rotation = 0x1101;
+    p->printMode().setSideways(1);
+    p->printMode().setRotation(0x1101);
     RotatedPrintData r = parse("x\n" + kBarcode + "y\n");
     ASSERT_EQ(r.lines.size(), 2u);
     ASSERT_EQ(r.barcodes.size(), 1u);
@@ -261,7 +264,7 @@ TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
         size_t barcodes;
     } rows[] = {{0x101, 1, 0}, {0x101, 0x101, 1}, {0x2101, 0x101, 1}, {0x102, 0x101, 0}, {0x1102, 1, 1}};
     for (const auto& row : rows) {
-        p->rotation = row.rotation;
+        p->printMode().setRotation(row.rotation);
         p->RotateSpecial = row.rotateSpecial;
         EXPECT_EQ(parse(kBarcode).barcodes.size(), row.barcodes) << std::hex << row.rotation;
     }
@@ -292,11 +295,11 @@ TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
         {kBarcode, 0, 0},
         {kEsc + "|032Rs104h100w300a-2t-13d49012345678e", 111, 111},
     };
-    p->rotation = 0x1101;
+    p->printMode().setRotation(0x1101);
     for (const Row& row : rows) {
-        p->sideways = 0;
+        p->printMode().setSideways(0);
         EXPECT_EQ(validate(row.data), row.normal) << hex(row.data);
-        p->sideways = 1;
+        p->printMode().setSideways(1);
         EXPECT_EQ(validate(row.data), row.sideways) << hex(row.data);
     }
     EXPECT_TRUE(p->sidewaysBuffer.NotSet());
@@ -305,7 +308,7 @@ TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
 TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
 {
     p->storedBitmaps[1] = new MPrinterBitmap(p.get(), nullptr);
-    p->sideways = 1;
+    p->printMode().setSideways(1);
     EXPECT_EQ(validate("a" + kEsc + "|2Bb\n"), 0);
     EXPECT_TRUE(p->sidewaysBitmaps.empty());
 
@@ -383,8 +386,8 @@ TEST_F(SidewaysService, TransactionThatCannotResumeItsRotationIsDropped)
     EXPECT_EQ(r, 106);
     EXPECT_EQ(p->inTransaction, 0);
     EXPECT_TRUE(p->transactionData.NotSet());
-    EXPECT_EQ(p->sideways, 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().sideways(), 0);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ OposPrinter* claimedPrinter(const wchar_t* model)
     p->model = g_Models.find(model)->second;
     p->InitProperties();
     // As an open and a claim leave it.
-    p->lineWidthDots = p->model->dotsPerLine;
+    p->printMode().setLineWidthDots(p->model->dotsPerLine);
     p->bitmapHighDensity = 1;
     p->halftoneThreshold = 128;
     return p;
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int width = (sel & 8) ? static_cast<int>(arg) * 2 + 1 : -11;
     const int alignments[4] = {-1, -2, -3, static_cast<int>(arg)};
     const int alignment = alignments[(sel >> 4) & 3];
-    p.upsideDown = (sel >> 6) & 1;
-    p.rotation = p.upsideDown ? 0x2103 : 0;
+    p.printMode().setUpsideDown((sel >> 6) & 1);
+    p.printMode().setRotation(p.printMode().upsideDown() ? 0x2103 : 0);
 
     MDib image;
     MDib::LoadStatus status;

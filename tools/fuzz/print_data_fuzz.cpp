@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.doRecLineChars(lineChars[width]);
         p.MapMode = variant + 1;
         // The last variant prints upside down, where barcodes are refused.
-        p.upsideDown = variant == 3 ? 1 : 0;
-        p.rotation = 0;
+        p.printMode().setUpsideDown(variant == 3 ? 1 : 0);
+        p.printMode().setRotation(0);
     } catch (mutil::MException* e) {
         delete e;
         FUZZ_CHECK(false, "printer set-up threw");

@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.CharacterSet = 437;
         p.doRecLineChars(model->fontACharsPerLine);
         p.RotateSpecial = kRotateSpecial[(sel >> 6) & 3];
-        p.rotation = rotation;
-        p.sideways = 1;
-        p.upsideDown = (rotation & 0xFF) == 0x02 ? 1 : 0;
+        p.printMode().setRotation(rotation);
+        p.printMode().setSideways(1);
+        p.printMode().setUpsideDown((rotation & 0xFF) == 0x02 ? 1 : 0);
         p.sidewaysBitmaps.clear();
     } catch (mutil::MException* e) {
         delete e;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const size_t collected = p.sidewaysBitmaps.size();
     checkBitmapRequests(p, collected);
-    checkRecord(record, *model, p.basePrintMode);
+    checkRecord(record, *model, p.printMode().basePrintMode());
     if (strict)
         return 0;
 
