@@ -59,7 +59,7 @@ void ResultFailure(long& result)
 }
 
 MData::MData(OposPrinter* p)
-    : printer(p), model(p ? p->model : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
+    : printer(p), model(p ? p->model() : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
       lineCells(0)
 {
     if (p)
@@ -111,7 +111,7 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     rightColumn.setLen(0);
     leftCells = centerCells = rightCells = lineCells = 0;
     s.column = LEFT;
-    model = printer->model;
+    model = printer->config().model();
 
     s.output->append(*getBasePrintMode());
     printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
@@ -692,9 +692,9 @@ void MData::doCut(ParseState& s, const Sequence& q)
         }
         percent = 100;
     }
-    if (printer->cutFormat == 1)
+    if (printer->config().cutFormat() == 1)
         percent = 50;
-    else if (printer->cutFormat == 3)
+    else if (printer->config().cutFormat() == 3)
         percent = 100;
     MByteBuffer& out = *s.output;
     if (q.first != '-')

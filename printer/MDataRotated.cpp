@@ -46,7 +46,7 @@ long MData::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& r
     centerColumn.clear();
     rightColumn.clear();
     s.column = LEFT;
-    model = printer->model;
+    model = printer->config().model();
     record.baseMode = getBasePrintMode();
     printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
     s.mode = printer->printMode().currentPrintMode();

@@ -189,7 +189,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
             badFormat();
 
         const OposPrinter& printer = *Owner;
-        const ModelInfo& model = *printer.model;
+        const ModelInfo& model = *printer.config().model();
 
         // Dot size; dots that are not square keep the picture's proportions.
         int W = 0;
@@ -367,7 +367,7 @@ int MPrinterBitmap::buildBitmap(const std::wstring& fileName, int width, int ali
 
     const std::wstring prefix = fileName.substr(0, 5);
     if (mutil::EqualNoCase(prefix, L"flash") || mutil::EqualNoCase(prefix, L"nvram")) {
-        const ModelInfo* model = Owner ? Owner->model : nullptr;
+        const ModelInfo* model = Owner ? Owner->model() : nullptr;
         if (!model || !model->bitmapInfo.flashSupported)
             throw new MOposException(106, "Flash printing not supported");
         FlashMode = 0;

@@ -95,7 +95,7 @@ int OposPrinter::processPrintStatus(int& status, int& lastStatus)
 
 int OposPrinter::modelGate() const
 {
-    return model ? model->use2ST : 0;
+    return model() ? model()->use2ST : 0;
 }
 
 long OposPrinter::GetOpenResult(long* openResult)
@@ -199,8 +199,8 @@ void OposPrinter::validate2STinTranscation(int gate)
 {
     if (gate == 0)
         return;
-    model2ST = dynamic_cast<Model2ST*>(model);
-    if (model2ST && model2ST->mode2ST >= 1 && model2ST->mode2ST <= 3 && inTransaction == 0)
+    const Model2ST* kiosk = dynamic_cast<const Model2ST*>(model());
+    if (kiosk && kiosk->mode2ST >= 1 && kiosk->mode2ST <= 3 && inTransaction == 0)
         throw new MOposException(106, "Not in Transcation");
 }
 

@@ -21,6 +21,7 @@
 #include "OutputQueue.h"
 #include "OutputQueueClient.h"
 #include "PrintModeState.h"
+#include "PrinterConfig.h"
 #include "PrintData.h"
 
 class ModelInfo;
@@ -51,7 +52,7 @@ public:
 
     // MDeviceService
     int processPrintStatus(int& status, int& lastStatus) override;
-    ModelInfo* getDeviceModel() override { return model; }
+    ModelInfo* getDeviceModel() override { return model(); }
 
     // Opening and configuration.
     long OpenService(wchar_t* deviceClass, wchar_t* logicalDeviceName, __EventStruct* events, long* result,
@@ -232,42 +233,9 @@ public:
     std::atomic<int> lastSUEPaperMatch{0};
     std::atomic<int> iLastParaOffline{0};
 
-    int bitmapHighDensity = 0;
-
     // Configuration.
-    mutil::MConfigData config;
+    mutil::MConfigData configData;
     std::wstring modelName;
-    ModelInfo* model = nullptr; // shared description, not owned
-    std::wstring optBitmapPrintTimes;
-    std::wstring optRecLetterQuality;
-    std::wstring optCharacterSet;
-    std::wstring optCutFormat;
-    std::wstring optCode128CodeSet;
-    std::wstring optNotEmpty;
-    std::wstring optRateOfTally;
-    std::wstring optLineWidth;
-    std::wstring optRecLineChars;
-    std::wstring optRecLineSpacing;
-    std::wstring optAsyncBlockSize;
-    std::wstring optLeftMargin;
-    std::wstring optRightMargin;
-    std::wstring optBarcodeWidth;
-    std::wstring optCrCommand;
-    std::wstring optHalftoneMethod;
-    std::wstring optHalftoneContrast;
-    std::wstring optHalftoneBrightness;
-    std::wstring optHalftoneThreshold;
-    int bitmapPrintTimes = 0;
-    int cutFormat = 0;
-    int code128CodeSet = 0;
-    int halftoneMethod = 0;
-    int halftoneContrast = 0;
-    int halftoneBrightness = 0;
-    int halftoneThreshold = 0;
-    int FastSynch = 0;
-    int EscChar = 0;
-    int AsyncBlock = 0;
-    int markFeedEnabled = 0;
     static const int TSTImageCount = 25;
     std::wstring TSTPreDefinedImage[TSTImageCount];
     int tstImageIds[TSTImageCount + 1];
@@ -288,8 +256,6 @@ public:
     mutil::MSemg* claimLock = nullptr; // owned
     int claimTimedOut = 0;
     std::wstring soVersionText;
-    Model2ST* model2ST = nullptr;  // not owned
-    MIO* parallelPort = nullptr;   // not owned
     std::atomic<int> enabling{0};
 
 private:
@@ -467,11 +433,16 @@ private:
     mutil::MBufClassRef<mutil::MByteBuffer> retrySettings() override;
 
 public:
+    // The model description of the configuration; null before an open.
+    ModelInfo* model() const { return m_config.model(); }
+    PrinterConfig& config() { return m_config; }
+    const PrinterConfig& config() const { return m_config; }
     PrintModeState& printMode() { return m_printMode; }
     const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
 
 private:
+    PrinterConfig m_config;
     PrintModeState m_printMode;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.

@@ -28,8 +28,7 @@ const unsigned char kImageFrame[2] = {0x1F, 0x68};
 
 void OposPrinter::appendKioskPrintMode(MByteBuffer& out)
 {
-    model2ST = dynamic_cast<Model2ST*>(model);
-    Model2ST* kiosk = model2ST;
+    Model2ST* kiosk = dynamic_cast<Model2ST*>(model());
     if (!kiosk)
         return;
     MBufClassRef<MByteBuffer> pending = kiosk->get2STPrintMode(1, &m_printMode.kioskCommands());
@@ -38,13 +37,13 @@ void OposPrinter::appendKioskPrintMode(MByteBuffer& out)
 
     const int image = kiosk->imageNumber;
     if (image >= 1 && image <= TSTImageCount) {
-        out.append(*printBinFile(model->use2ST, tstImageIds[image]));
+        out.append(*printBinFile(model()->use2ST, tstImageIds[image]));
     } else if (image == 0) {
         if (!kiosk->imageFile.empty()) {
             std::wstring name = kiosk->imageFile;
-            MBufClassRef<MByteBuffer> file = buildBinFile(model->use2ST, name, tstImageIds[0]);
+            MBufClassRef<MByteBuffer> file = buildBinFile(model()->use2ST, name, tstImageIds[0]);
             out.append(*file);
-            out.append(*printBinFile(model->use2ST, tstImageIds[0]));
+            out.append(*printBinFile(model()->use2ST, tstImageIds[0]));
         } else {
             out.append(kImageFrame, 2);
             out.append(kImageFrame, 2);

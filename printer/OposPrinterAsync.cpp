@@ -138,7 +138,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
             MOposException& e = record->error.ref();
             throw new MOposException(e.GetErrorCode(), e.GetErrorCodeExt(), "%s", e.GetMessage().c_str());
         }
-        const int blockSize = model ? model->asyncBlockSize.load() : 0;
+        const int blockSize = model() ? model()->asyncBlockSize.load() : 0;
         if (blockSize > 0 && syncPrintCount >= blockSize) {
             syncPrintCount = 0;
             if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
@@ -173,7 +173,7 @@ MOposException* OposPrinter::acknowledgeOutput()
 
 int OposPrinter::outputBlockSize()
 {
-    return model ? model->asyncBlockSize.load() : 0;
+    return model() ? model()->asyncBlockSize.load() : 0;
 }
 
 void OposPrinter::dropPrinterBuffer()
@@ -194,6 +194,6 @@ void OposPrinter::clearForHost()
 
 MBufClassRef<MByteBuffer> OposPrinter::retrySettings()
 {
-    return m_printMode.buildSettings(*model, CharacterSet);
+    return m_printMode.buildSettings(*model(), CharacterSet);
 }
 

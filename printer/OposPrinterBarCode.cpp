@@ -16,17 +16,17 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
     try {
         // A sideways barcode is turned by 90 degrees, so the axes swap.
         if (!m_printMode.sideways()) {
-            height = mmConvert(height, model->unitsToDotsV);
-            width = mmConvert(width, model->unitsToDotsH);
+            height = mmConvert(height, model()->unitsToDotsV);
+            width = mmConvert(width, model()->unitsToDotsH);
         } else {
-            height = mmConvert(height, model->unitsToDotsH);
-            width = mmConvert(width, model->unitsToDotsV);
+            height = mmConvert(height, model()->unitsToDotsH);
+            width = mmConvert(width, model()->unitsToDotsV);
         }
         if (t)
             t->TraceF(L"Printer.parseBarCode", L"   Barcode dots: %d high, %d wide", height, width);
-        model->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
+        model()->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
         if (!m_printMode.sideways())
-            model->addPrintData(&output, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
+            model()->addPrintData(&output, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
         return 1;
     } catch (MOposException* e) {
         ResultCode = e->GetErrorCode();

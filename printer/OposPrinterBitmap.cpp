@@ -70,9 +70,9 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
             throw new MOposException(106, "Invalid BitmapNumber.");
         if (alignment < -3)
             throw new MOposException(106, "Invalid Alignment.");
-        const long widthDots = width > 0 ? mmConvert(static_cast<int>(width), model->unitsToDotsH) : width;
+        const long widthDots = width > 0 ? mmConvert(static_cast<int>(width), model()->unitsToDotsH) : width;
         const long alignmentDots =
-            alignment > 0 ? mmConvert(static_cast<int>(alignment), model->unitsToDotsH) : alignment;
+            alignment > 0 ? mmConvert(static_cast<int>(alignment), model()->unitsToDotsH) : alignment;
 
         // A stored bitmap is built unrotated unless bitmaps rotate too.
         RotationRestore restore(m_printMode, false);
@@ -132,9 +132,9 @@ void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long align
     if (alignment < -3)
         throw new MOposException(106, "Invalid Alignment.");
     if (width > 0)
-        width = mmConvert(static_cast<int>(width), model->unitsToDotsH);
+        width = mmConvert(static_cast<int>(width), model()->unitsToDotsH);
     if (alignment > 0)
-        alignment = mmConvert(static_cast<int>(alignment), model->unitsToDotsH);
+        alignment = mmConvert(static_cast<int>(alignment), model()->unitsToDotsH);
 
     RotationRestore restore(m_printMode, true);
     MClassRef<MPrinterBitmap> bitmap;
@@ -177,10 +177,10 @@ void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, s
     }
 
     HalftonedImage::Settings settings;
-    settings.method = halftoneMethod;
-    settings.contrast = halftoneContrast;
-    settings.brightness = halftoneBrightness;
-    settings.threshold = halftoneThreshold;
+    settings.method = m_config.halftoneMethod();
+    settings.contrast = m_config.halftoneContrast();
+    settings.brightness = m_config.halftoneBrightness();
+    settings.threshold = m_config.halftoneThreshold();
     HalftonedImage halftoned(t, settings);
     if (name.empty())
         halftoned.fromImage(library, *image);
@@ -188,7 +188,7 @@ void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, s
         halftoned.fromFile(library, name);
 
     std::vector<const PBIData*> families;
-    model->getPBIArray(families, static_cast<int>(station), bitmapHighDensity);
+    model()->getPBIArray(families, static_cast<int>(station), m_config.bitmapHighDensity());
     for (const PBIData* family : families) {
         bitmap = new MPrinterBitmap(this, family);
         bitmap->Stored = 0;

@@ -103,7 +103,7 @@ long OposPrinter::CheckHealth(long level, long* result)
                 // The synchronous road leaves its closing check to the
                 // caller when FastSynch is on: the check must still see
                 // the printer take the receipt.
-                if (FastSynch) {
+                if (m_config.fastSynch()) {
                     if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
                         throw e;
                 }

@@ -12,10 +12,10 @@ using mutil::MException;
 
 void OposPrinter::InitProperties()
 {
-    CapPowerReporting = model->capPowerReporting;
-    ServiceObjectDescription = model->serviceDescription;
-    DeviceDescription = model->deviceDescription;
-    DeviceName = model->deviceName;
+    CapPowerReporting = model()->capPowerReporting;
+    ServiceObjectDescription = model()->serviceDescription;
+    DeviceDescription = model()->deviceDescription;
+    DeviceName = model()->deviceName;
     ServiceObjectVersion = 1014001;
 
     CapCharacterSet = 998;
@@ -86,57 +86,57 @@ void OposPrinter::InitProperties()
     sueAutoPaperOn = 100038;
 
     try {
-        doRecLineChars(model->recLineChars);
+        doRecLineChars(model()->recLineChars);
         // MapMode is 1 here, so the configured dots are the units.
-        RecLineSpacing = model->recLineSpacing;
+        RecLineSpacing = model()->recLineSpacing;
         mapModeConvert(0);
         doRecLineSpacingDots(m_printMode.lineSpacingDots());
     } catch (MException* e) {
         delete e;
     }
 
-    CharacterSet = model->defaultCharacterSet;
+    CharacterSet = model()->defaultCharacterSet;
 }
 
 void OposPrinter::doRecLineChars(int lineChars)
 {
     RecLineChars = lineChars;
-    m_printMode.setFontLineChars(lineChars <= model->fontACharsPerLine ? model->fontACharsPerLine : model->fontBCharsPerLine);
-    m_printMode.basePrintModeCommand(*model);
+    m_printMode.setFontLineChars(lineChars <= model()->fontACharsPerLine ? model()->fontACharsPerLine : model()->fontBCharsPerLine);
+    m_printMode.basePrintModeCommand(*model());
     doRecLineHeightDots();
 }
 
 void OposPrinter::doRecLineHeightDots()
 {
-    m_printMode.setLineHeightDots((m_printMode.basePrintMode() & 1) ? model->fontBHeight : model->fontAHeight);
-    doRecLineSpacingDots(model->fontAHeight + model->lineGapDots);
+    m_printMode.setLineHeightDots((m_printMode.basePrintMode() & 1) ? model()->fontBHeight : model()->fontAHeight);
+    doRecLineSpacingDots(model()->fontAHeight + model()->lineGapDots);
 }
 
 void OposPrinter::doRecLineSpacingDots(int spacingDots)
 {
-    int spacing = spacingDots < model->maxLineSpacingDots ? spacingDots : model->maxLineSpacingDots;
+    int spacing = spacingDots < model()->maxLineSpacingDots ? spacingDots : model()->maxLineSpacingDots;
     m_printMode.setLineSpacingDots(spacing > m_printMode.lineHeightDots() ? spacing : m_printMode.lineHeightDots());
     mapModeConvert(1);
     m_printMode.setSettingsDirty(1);
     // A model without a cell height would leave no divisor.
     if (m_printMode.lineSpacingDots() <= 0)
         return;
-    RecLinesToPaperCut = (model->cutterDistanceDots + m_printMode.lineHeightDots()) / m_printMode.lineSpacingDots();
-    const int length = static_cast<int>(model->dotsPerLine * model->pageWidthFactor);
+    RecLinesToPaperCut = (model()->cutterDistanceDots + m_printMode.lineHeightDots()) / m_printMode.lineSpacingDots();
+    const int length = static_cast<int>(model()->dotsPerLine * model()->pageWidthFactor);
     RecSidewaysMaxLines = length / m_printMode.lineSpacingDots();
 }
 
 void OposPrinter::mapModeConvert(int toUnits)
 {
     if (toUnits) {
-        RecLineHeight = mmConvert(m_printMode.lineHeightDots(), model->dotsToUnitsV);
-        RecLineSpacing = mmConvert(m_printMode.lineSpacingDots(), model->dotsToUnitsV);
-        m_printMode.setCharWidthDots(RecLineChars <= model->fontACharsPerLine ? model->fontAWidth : model->fontBWidth);
+        RecLineHeight = mmConvert(m_printMode.lineHeightDots(), model()->dotsToUnitsV);
+        RecLineSpacing = mmConvert(m_printMode.lineSpacingDots(), model()->dotsToUnitsV);
+        m_printMode.setCharWidthDots(RecLineChars <= model()->fontACharsPerLine ? model()->fontAWidth : model()->fontBWidth);
         m_printMode.setLineWidthDots(RecLineChars * m_printMode.charWidthDots());
-        RecLineWidth = mmConvert(m_printMode.lineWidthDots(), model->dotsToUnitsH);
+        RecLineWidth = mmConvert(m_printMode.lineWidthDots(), model()->dotsToUnitsH);
     } else {
-        m_printMode.setLineHeightDots(mmConvert(RecLineHeight, model->unitsToDotsV));
-        m_printMode.setLineSpacingDots(mmConvert(RecLineSpacing, model->unitsToDotsV));
+        m_printMode.setLineHeightDots(mmConvert(RecLineHeight, model()->unitsToDotsV));
+        m_printMode.setLineSpacingDots(mmConvert(RecLineSpacing, model()->unitsToDotsV));
     }
 }
 
@@ -157,5 +157,5 @@ int OposPrinter::mmConvert(int value, const int* table)
 
 MBufClassRef<MByteBuffer> OposPrinter::getBasePrintMode()
 {
-    return m_printMode.basePrintModeCommand(*model);
+    return m_printMode.basePrintModeCommand(*model());
 }

@@ -65,9 +65,9 @@ long OposPrinter::ClaimDevice(long timeout, long* result)
             claimLock->Unlock();
             throw;
         }
-        m_printMode.setLineWidthDots(model->dotsPerLine);
+        m_printMode.setLineWidthDots(model()->dotsPerLine);
         // In the current unit: MapMode may have been set before the claim.
-        RecLineWidth = mmConvert(model->dotsPerLine, model->dotsToUnitsH);
+        RecLineWidth = mmConvert(model()->dotsPerLine, model()->dotsToUnitsH);
         resetLastReported(true);
         Claimed = 1;
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 0);
@@ -122,14 +122,14 @@ void OposPrinter::setDeviceEnabled(int enable)
             resetLastReported(false);
             device->acquireDevice(1);
             enabling = 1;
-            parallelPort = device->getIO();
+            MIO* port = device->getIO();
             try {
                 const bool parallel =
-                    parallelPort && mutil::EqualNoCase(parallelPort->getIOType(), L"Parallel");
+                    port && mutil::EqualNoCase(port->getIOType(), L"Parallel");
                 device->initializePrinter(parallel ? 0 : 1);
                 // The printer may have forgotten its code page and spacing.
                 m_printMode.setSettingsDirty(1);
-                if (model->use2ST)
+                if (model()->use2ST)
                     m_printMode.kioskCommands().clear();
             } catch (...) {
                 try {
@@ -141,9 +141,9 @@ void OposPrinter::setDeviceEnabled(int enable)
                 enabling = 0;
                 throw;
             }
-            if (markFeedEnabled) {
+            if (m_config.markFeedEnabled()) {
                 mutil::MByteBuffer setup;
-                model->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
+                model()->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
                 if (device->write(setup) != 0 && t)
                     t->TraceA(M, L"*Failed to initialize mark feed");
             }
@@ -158,7 +158,7 @@ void OposPrinter::setDeviceEnabled(int enable)
             if (device->model2ST)
                 device->model2ST->imageNumber = -1;
             device->relinquishDevice(1);
-            if (model->use2ST)
+            if (model()->use2ST)
                 m_printMode.kioskCommands().clear();
         }
     } catch (MException* e) {

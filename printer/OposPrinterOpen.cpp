@@ -104,16 +104,16 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
 
         mutil::MRegistry registry;
         registry.setDeviceName(logicalDeviceNameArg);
-        if (!config.read(&registry, pairs, count)) {
+        if (!configData.read(&registry, pairs, count)) {
             OpenResult = 403;
             throw new MOposException(104, "Xml access error");
         }
 
         std::wstring traceName;
-        ReadTraceConfig(config, traceName);
+        ReadTraceConfig(configData, traceName);
         mutil::MTrace* t = tracer.ptr();
 
-        modelName = config.data(L"Model", kRequired);
+        modelName = configData.data(L"Model", kRequired);
         if (t)
             t->TraceN(M, L" Model <%ls>", modelName.c_str());
         ModelInfoMap::const_iterator found = g_Models.find(modelName);
@@ -121,126 +121,14 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             OpenResult = 403;
             throw new MOposException(104, "Model <%s> is invalid", narrowText(modelName).c_str());
         }
-        model = found->second;
-        // Every device of this model shares the description: one open's
-        // options go in whole, and the last open wins.
-        std::unique_lock<std::mutex> options(model->optionsLock());
-        model->logicalDeviceName = logicalDeviceName;
-
-        optBitmapPrintTimes = config.data(L"OptionDefaultBitmapPrintTimes", kRequired);
-        optRecLetterQuality = config.data(L"OptionDefaultRecLetterQuality", kRequired);
-        optCharacterSet = config.data(L"OptionDefaultCharacterSet", kRequired);
-        optCutFormat = config.data(L"OptionDefaultCutFormat", kRequired);
-        optHalftoneMethod = config.data(L"OptionDefaultBmpHalftoneProcMethod", kRequired);
-        optHalftoneContrast = config.data(L"OptionDefaultBmpHalftoneProcCtrs", kRequired);
-        optHalftoneBrightness = config.data(L"OptionDefaultBmpHalftoneProcBrt", kRequired);
-        optHalftoneThreshold = config.data(L"OptionDefaultBmpHalftoneProcThreshold", kRequired);
-        optCode128CodeSet = config.data(L"OptionDefaultCode128CodeSet", kRequired);
-        optNotEmpty = config.data(L"OptionNotEmpty", kRequired);
-        optCrCommand = config.data(L"OptionCrCommand", L"Disable");
-        optRateOfTally = config.data(L"OptionRateOfTally", kRequired);
-        optLineWidth = config.data(L"OptionLineWidth", kRequired);
-        optRecLineChars = config.data(L"OptionRecLineChars", kRequired);
-        optRecLineSpacing = config.data(L"OptionRecLineSpacing", kRequired);
-        optAsyncBlockSize = config.data(L"OptionAsyncBlockSize", kRequired);
-        optLeftMargin = config.data(L"OptionLeftMargin", kRequired);
-        optRightMargin = config.data(L"OptionRightMargin", kRequired);
-        optBarcodeWidth = config.data(L"OptionBarcodeWidth", kRequired);
-
-        // Option numbers are read leniently; what had to be made of a value
-        // is traced, so a typing slip in the configuration can be found.
-        auto option = [t](const wchar_t* key, const std::wstring& text, int lo, int hi) {
-            const int read = decimal(text);
-            const int value = limit(read, lo, hi);
-            if (t && !plainNumberWithin(text, read, lo, hi))
-                t->TraceA(M, L" Invalid '%ls' value %ls; set %d", key, text.c_str(), value);
-            return value;
-        };
-        const int lineWidth = option(L"OptionLineWidth", optLineWidth, 58, 80);
-        const int leftMargin = option(L"OptionLeftMargin", optLeftMargin, 0, 7);
-        const int rightMargin = option(L"OptionRightMargin", optRightMargin, 0, 9);
-        int lineChars = option(L"OptionRecLineChars", optRecLineChars, INT_MIN, INT_MAX);
-        const int lineSpacing = option(L"OptionRecLineSpacing", optRecLineSpacing, INT_MIN, INT_MAX);
-        const int blockSize = option(L"OptionAsyncBlockSize", optAsyncBlockSize, INT_MIN, INT_MAX);
-        const int barcodeWidth = option(L"OptionBarcodeWidth", optBarcodeWidth, INT_MIN, INT_MAX);
-        model->calLineWidth(lineWidth, leftMargin, rightMargin);
-        if (lineChars < 1) {
-            // No line can hold fewer than one character; the padding and
-            // wrapping arithmetic of every print would run away.
-            if (t)
-                t->TraceA(M, L" Invalid 'OptionRecLineChars' value %d; set default of %d", lineChars,
-                          model->fontACharsPerLine.load());
-            lineChars = model->fontACharsPerLine;
-        }
-        model->lineWidth = lineWidth;
-        model->leftMargin = leftMargin;
-        model->rightMargin = rightMargin;
-        model->recLineChars = lineChars;
-        model->recLineSpacing = lineSpacing;
-        model->asyncBlockSize = blockSize;
-        model->barcodeWidth = barcodeWidth;
-
-        model->crCommand = optCrCommand == L"Enable" ? 1 : 0;
-
-        if (isKioskModel(model)) {
-            const std::wstring present = config.data(L"OptionPresent", kRequired);
-            if (present == L"disable")
-                model->presenterEnable = 0;
-            else if (present == L"enable")
-                model->presenterEnable = 1;
-            const std::wstring startLength = config.data(L"OptionPresentStartLength", L"");
-            model->presentStartLength = startLength.empty() ? 0 : decimal(startLength);
-            const std::wstring waitTime = config.data(L"OptionPresenterWaitTime", L"");
-            if (!waitTime.empty())
-                model->presenterWaitTime = decimal(waitTime);
-            const std::wstring mode = config.data(L"OptionPresenterModeSet", L"");
-            if (mode == L"Retraction mode")
-                model->presenterMode = 0;
-            else if (mode == L"Ejection mode")
-                model->presenterMode = 1;
-            else if (mode == L"Holding waiting mode")
-                model->presenterMode = 2;
-            else if (mode == L"Spit out mode")
-                model->presenterMode = 3;
-        }
-
-        model->tallyIntervalHours = option(L"OptionRateOfTally", optRateOfTally, INT_MIN, INT_MAX);
-
-        InitProperties();
-
-        if (optBitmapPrintTimes == L"one bitmap pixel per printer dot")
-            bitmapPrintTimes = 1;
-        else if (optBitmapPrintTimes == L"two bitmap pixel per printer dot")
-            bitmapPrintTimes = 2;
-        else
-            bitmapPrintTimes = 1;
-        RecLetterQuality = optRecLetterQuality == L"true" ? 1 : 0;
-        bitmapHighDensity = 1;
-        if (optCutFormat == L"all in partial cut")
-            cutFormat = 1;
-        else if (optCutFormat == L"all in full cut")
-            cutFormat = 3;
-        else
-            cutFormat = 2;
-        code128CodeSet = optCode128CodeSet == L"Code C" ? 'C' : 'A';
-        model->code128CodeSet = static_cast<char>(code128CodeSet);
-        options.unlock();
-        CharacterSet = mutil::EqualNoCase(optCharacterSet, L"katakana") ? 932 : decimal(optCharacterSet);
-        if (optHalftoneMethod == L"0:Threshold")
-            halftoneMethod = 0;
-        else if (optHalftoneMethod == L"2:Bayer M4 Algo")
-            halftoneMethod = 2;
-        else if (optHalftoneMethod == L"3:Error diffuse")
-            halftoneMethod = 3;
-        else
-            halftoneMethod = 1;
-        halftoneContrast = option(L"OptionDefaultBmpHalftoneProcCtrs", optHalftoneContrast, INT_MIN, INT_MAX);
-        halftoneBrightness = option(L"OptionDefaultBmpHalftoneProcBrt", optHalftoneBrightness, INT_MIN, INT_MAX);
-        halftoneThreshold = option(L"OptionDefaultBmpHalftoneProcThreshold", optHalftoneThreshold, INT_MIN, INT_MAX);
+        m_config.setModel(found->second);
+        m_config.readOptions(configData, t, M, logicalDeviceName, [this] { InitProperties(); });
+        RecLetterQuality = m_config.recLetterQualityOption();
+        CharacterSet = m_config.characterSetOption();
 
         for (int i = 0; i < TSTImageCount; ++i) {
             std::wstring key = L"TSTPreDefinedImage" + std::to_wstring(i + 1);
-            TSTPreDefinedImage[i] = config.data(key.c_str(), L"");
+            TSTPreDefinedImage[i] = configData.data(key.c_str(), L"");
         }
         for (int& id : tstImageIds)
             id = -1;
@@ -260,7 +148,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         {
             mutil::MMutexLocker devices(MDevice::getDevicesLock());
 
-            device = MDevice::createInstance(this, logicalDeviceName, &config, tracer.ptr());
+            device = MDevice::createInstance(this, logicalDeviceName, &configData, tracer.ptr());
             if (device->printer.load())
                 throw new MOposException(104, "Device name's printer already in use");
             device->setPrinter(this);
@@ -280,51 +168,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             eventManager.Start(this);
             eventsStarted = true;
 
-            const std::wstring fast = config.data(L"FastSynch", L"True");
-            const wchar_t fastChar = firstUpper(fast);
-            if (fastChar == L'F') {
-                FastSynch = 0;
-            } else {
-                FastSynch = 1;
-                if (fastChar != L'T' && t)
-                    t->TraceA(M, L" Invalid 'FastSynch' value %lc; set default of True",
-                              static_cast<wint_t>(fast.empty() ? L' ' : fast[0]));
-            }
-
-            const int esc = config.data(L"EscChar", 0, mutil::MCONVERT_HEX);
-            if (esc >= 0x21 && esc <= 0xFF) {
-                EscChar = esc;
-            } else {
-                if (t)
-                    t->TraceA(M, L" Invalid 'EscChar' value 0x%02X; disabled", static_cast<unsigned int>(esc));
-                EscChar = 0;
-            }
-
-            const int block = config.data(L"AsyncBlock", kDefaultAsyncBlock, mutil::MCONVERT_HEXPREFIX);
-            if (block == 0) {
-                if (t)
-                    t->TraceA(M, L" Invalid 'AsyncBlock' value %d; set default of %d", block, kDefaultAsyncBlock);
-                AsyncBlock = kDefaultAsyncBlock;
-            } else {
-                AsyncBlock = block;
-            }
-
-            const std::wstring markFeed = config.data(L"MarkFeed", L"False");
-            const wchar_t markChar = firstUpper(markFeed);
-            if (markChar == L'T') {
-                markFeedEnabled = 1;
-            } else {
-                markFeedEnabled = 0;
-                if (markChar != L'F' && t)
-                    t->TraceA(M, L" Invalid 'MarkFeed' value %lc; set default of False",
-                              static_cast<wint_t>(markFeed.empty() ? L' ' : markFeed[0]));
-            }
-
-            if (t) {
-                const wchar_t escText[2] = {static_cast<wchar_t>(EscChar), L'\0'};
-                t->TraceA(M, L" Configuration values: FastSynch %ls, EscChar '%ls' (0x%02X), AsyncBlock %d",
-                          FastSynch ? L"True" : L"False", escText, static_cast<unsigned int>(EscChar), AsyncBlock);
-            }
+            m_config.readTransferKeys(configData, t, M);
 
             opened = 1;
             OpenResult = 0;

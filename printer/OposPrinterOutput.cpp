@@ -127,13 +127,13 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
     mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
 
     MOposException* failure = printStateException();
-    if (!model || model->asyncBlockSize <= 0) {
+    if (!model() || model()->asyncBlockSize <= 0) {
         traceResult(t, M, failure);
         return failure;
     }
     if (!failure) {
         MByteBuffer request;
-        model->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
+        model()->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
         mutil::MTimer timer;
         timer.Start();
         MByteBuffer reply;
@@ -197,7 +197,7 @@ MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* by
 
 int OposPrinter::checkPrinterSettings()
 {
-    return m_printMode.refreshSettings(*model, CharacterSet);
+    return m_printMode.refreshSettings(*model(), CharacterSet);
 }
 
 void OposPrinter::doPrintData(int mode, PrintData* request)
@@ -267,7 +267,7 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     if (request->error.IsSet() && request->settingsChanged && !settingsWritten)
         m_printMode.setSettingsDirty(1);
 
-    if (request->error.NotSet() && mode != 1 && (FastSynch == 0 || mode == -1)) {
+    if (request->error.NotSet() && mode != 1 && (m_config.fastSynch() == 0 || mode == -1)) {
         if (t)
             t->TraceF(M, L" Getting buffered status - end of sync print");
         failed(bufferedStatus(BufferedStatusWaitMs));
@@ -297,7 +297,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     // The feed that brings a bitmap line up to the line spacing.
     auto addSpacingFeed = [this](MByteBuffer& out) {
         if (m_printMode.spacingFeedDots() != 0)
-            model->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
+            model()->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
     };
 
     if (family && (family->type & PBIData::TYPE_COLUMN)) {
@@ -379,7 +379,7 @@ MOposException* OposPrinter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
         t->TraceF(M, L"+Bitmap #%d; Mode %d", bitmap->FlashNumber, bitmap->FlashMode);
     int pair[2] = {bitmap->FlashNumber, bitmap->FlashMode};
     MByteBuffer command;
-    model->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
+    model()->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
     MOposException* failure = writeAfterStateCheck(&command);
     if (!failure)
         failure = bufferedStatus(BufferedStatusWaitMs);

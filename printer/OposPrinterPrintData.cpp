@@ -15,7 +15,7 @@ using mutil::MOposException;
 MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
 {
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
-    r->append(*model->getPrintMode(m_printMode.currentPrintMode(), m_printMode.rotation()));
+    r->append(*model()->getPrintMode(m_printMode.currentPrintMode(), m_printMode.rotation()));
     if (m_printMode.currentPrintMode() & PMODE_2ST)
         appendKioskPrintMode(r.ref());
     return r;

@@ -77,7 +77,7 @@ wchar_t* mallocCopy(const std::wstring& text)
 // none, and the service answers as a closed one.
 #define NEED_MODEL()                                                                                                   \
     do {                                                                                                               \
-        if (!model)                                                                                                    \
+        if (!model())                                                                                                    \
             throw new MOposException(101, "Not open");                                                                 \
     } while (0)
 
@@ -108,7 +108,7 @@ int OposPrinter::getNumber(long index, long& value, bool& bad)
         case 8019: value = RecLinesToPaperCut; break;
         case 8020: value = RecLineWidth; break;
         case 8021: value = RecNearEnd; break;
-        case 8022: value = model->recSidewaysMaxChars; break;
+        case 8022: value = model()->recSidewaysMaxChars; break;
         case 8023: value = RecSidewaysMaxLines; break;
         case 8040: value = RecCartridgeState; break;
         default: value = RecCurrentCartridge; break;
@@ -119,19 +119,19 @@ int OposPrinter::getNumber(long index, long& value, bool& bad)
         value = 0;
         return 1;
 
-    case 8515: NEED_MODEL(); value = model->capRec2Color; return 1;
-    case 8518: NEED_MODEL(); value = model->capRecBold; return 1;
-    case 8522: NEED_MODEL(); value = model->capRecEmptySensor; return 1;
-    case 8523: NEED_MODEL(); value = model->capRecItalic; return 1;
-    case 8524: NEED_MODEL(); value = model->capRecLeft90; return 1;
-    case 8525: NEED_MODEL(); value = model->capRecNearEndSensor; return 1;
-    case 8526: NEED_MODEL(); value = model->capRecPapercut; return 1;
-    case 8528: NEED_MODEL(); value = model->capRecRight90; return 1;
-    case 8529: NEED_MODEL(); value = model->capRecRotate180; return 1;
-    case 8530: NEED_MODEL(); value = model->capRecStamp; return 1;
-    case 8531: NEED_MODEL(); value = model->capRecUnderline; return 1;
+    case 8515: NEED_MODEL(); value = model()->capRec2Color; return 1;
+    case 8518: NEED_MODEL(); value = model()->capRecBold; return 1;
+    case 8522: NEED_MODEL(); value = model()->capRecEmptySensor; return 1;
+    case 8523: NEED_MODEL(); value = model()->capRecItalic; return 1;
+    case 8524: NEED_MODEL(); value = model()->capRecLeft90; return 1;
+    case 8525: NEED_MODEL(); value = model()->capRecNearEndSensor; return 1;
+    case 8526: NEED_MODEL(); value = model()->capRecPapercut; return 1;
+    case 8528: NEED_MODEL(); value = model()->capRecRight90; return 1;
+    case 8529: NEED_MODEL(); value = model()->capRecRotate180; return 1;
+    case 8530: NEED_MODEL(); value = model()->capRecStamp; return 1;
+    case 8531: NEED_MODEL(); value = model()->capRecUnderline; return 1;
     // 2 is the one mark-feed type MarkFeed accepts.
-    case 8554: NEED_MODEL(); value = (markFeedEnabled && model->capRecMarkFeed) ? 2 : 0; return 1;
+    case 8554: NEED_MODEL(); value = (m_config.markFeedEnabled() && model()->capRecMarkFeed) ? 2 : 0; return 1;
 
     case 8504: value = CapCoverSensor; return 1;
     case 8516: value = CapRecBarCode; return 1;
@@ -246,7 +246,7 @@ void OposPrinter::setNumber(long index, long value)
             return;
         }
         if (v != 936) {
-            if (!inList(model->characterSetList, std::to_wstring(v)))
+            if (!inList(model()->characterSetList, std::to_wstring(v)))
                 throw new MOposException(106, "CharacterSet %d not supported", v);
             if (t)
                 t->TraceN(M, L" CharacterSet %d (was %d)", v, CharacterSet);
@@ -274,7 +274,7 @@ void OposPrinter::setNumber(long index, long value)
     case 8016: {
         validateEntry(3, 0);
         const int most =
-            model->fontACharsPerLine > model->fontBCharsPerLine ? model->fontACharsPerLine : model->fontBCharsPerLine;
+            model()->fontACharsPerLine > model()->fontBCharsPerLine ? model()->fontACharsPerLine : model()->fontBCharsPerLine;
         int chars = v > most ? most : v;
         if (chars <= 0)
             throw new MOposException(106, "RecLineChars %d is invalid", chars);
@@ -310,7 +310,7 @@ void OposPrinter::setNumber(long index, long value)
         const wchar_t* name = rotationName(value);
         if (!name)
             throw new MOposException(106, "RotateSpecial 0x%X is invalid", static_cast<unsigned int>(v));
-        if (!model || !inList(model->recBarCodeRotationList, name))
+        if (!model() || !inList(model()->recBarCodeRotationList, name))
             throw new MOposException(106, "RotateSpecial 0x%X (%ls) is not supported", static_cast<unsigned int>(v),
                                      name);
         RotateSpecial = v;
@@ -362,10 +362,10 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
         bool bad = false;
         if (!getBasePropertyString(index, text)) {
             switch (index) {
-            case 1008001: NEED_MODEL(); text = model->characterSetList; setRC(0); break;
-            case 1008003: NEED_MODEL(); text = model->getRecLineCharsList(); setRC(0); break;
-            case 1008007: NEED_MODEL(); text = model->recBarCodeRotationList; setRC(0); break;
-            case 1008009: NEED_MODEL(); text = model->recBitmapRotationList; break;
+            case 1008001: NEED_MODEL(); text = model()->characterSetList; setRC(0); break;
+            case 1008003: NEED_MODEL(); text = model()->getRecLineCharsList(); setRC(0); break;
+            case 1008007: NEED_MODEL(); text = model()->recBarCodeRotationList; setRC(0); break;
+            case 1008009: NEED_MODEL(); text = model()->recBitmapRotationList; break;
             case 1008002: case 1008004: case 1008008: case 1008010: setRC(106); break;
             case 1008005: text = m_output.errorString(); break;
             case 1008006: text = FontTypefaceList; break;

@@ -60,9 +60,9 @@ void OposPrinter::rotate(long value)
     mutil::MTrace* t = tracer.ptr();
     const long kind = value & ~(kBarcodeFlag | kBitmapFlag);
     const wchar_t* name = rotationName(kind);
-    if ((value & kBarcodeFlag) && model->recBarCodeRotationList.find(name) == std::wstring::npos)
+    if ((value & kBarcodeFlag) && model()->recBarCodeRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint barcode rotation %ls is not supported", name);
-    if ((value & kBitmapFlag) && model->recBitmapRotationList.find(name) == std::wstring::npos)
+    if ((value & kBitmapFlag) && model()->recBitmapRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint bitmap rotation %ls is not supported", name);
 
     const bool right = m_printMode.sideways() && !m_printMode.upsideDown();
@@ -86,7 +86,7 @@ void OposPrinter::rotate(long value)
                 t->TraceN(M, L" %ls continuing", label);
             break;
         }
-        if (!(toRight ? model->capRecRight90 : model->capRecLeft90))
+        if (!(toRight ? model()->capRecRight90 : model()->capRecLeft90))
             throw new MOposException(106, "%ls: Not suported!", label);
         if (toRight ? left : right)
             throw new MOposException(106, toRight ? "Right90: Cannot switch from Left90!"
@@ -108,7 +108,7 @@ void OposPrinter::rotate(long value)
                 t->TraceN(M, L" Rotate180 continuing");
             break;
         }
-        if (!model->capRecRotate180)
+        if (!model()->capRecRotate180)
             throw new MOposException(106, "Rotate180: Not suported!");
         if (m_printMode.sideways())
             throw new MOposException(106, "Rotate180: Cannot switch from Left90 or Right90!");
@@ -217,12 +217,12 @@ void OposPrinter::printRotatedData()
         MBufClassRef<MByteBuffer> out(new MByteBuffer());
         if (page.baseMode.IsSet())
             out->append(page.baseMode.ref());
-        const double factor = model->pageWidthFactor;
-        const int pageWidth = static_cast<int>(model->dotsPerLine * factor);
+        const double factor = model()->pageWidthFactor;
+        const int pageWidth = static_cast<int>(model()->dotsPerLine * factor);
         const int area = std::max(m_printMode.charWidthDots() * std::min(longest, W), page.maxBarcodeWidth);
-        model->addPageModeControl(out.ptr(), PMC_ENTER_PAGE_MODE, 0, 0);
-        model->addPageModeControl(out.ptr(), PMC_SET_PRINT_AREA, area, 0);
-        model->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, m_printMode.upsideDown() ? kDirectionLeft : kDirectionRight, 0);
+        model()->addPageModeControl(out.ptr(), PMC_ENTER_PAGE_MODE, 0, 0);
+        model()->addPageModeControl(out.ptr(), PMC_SET_PRINT_AREA, area, 0);
+        model()->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, m_printMode.upsideDown() ? kDirectionLeft : kDirectionRight, 0);
 
         const int lineCount = static_cast<int>(page.lines.size());
         const int barcodeCount = static_cast<int>(page.barcodes.size());
@@ -233,9 +233,9 @@ void OposPrinter::printRotatedData()
             if (barcodeNo < barcodeCount && page.barcodes[barcodeNo]->lineIndex <= lineNo) {
                 const RotatedPrintBarcode& bc = page.barcodes[barcodeNo].ref();
                 if (barcodeCount == 1 && lineCount == 0)
-                    y = static_cast<int>((model->dotsPerLine + bc.height * factor) / 2);
+                    y = static_cast<int>((model()->dotsPerLine + bc.height * factor) / 2);
                 else
-                    y += model->rotatedGapDots + static_cast<int>(bc.height * factor);
+                    y += model()->rotatedGapDots + static_cast<int>(bc.height * factor);
                 if (y >= pageWidth) {
                     if (t)
                         t->TraceN(M, L"   Not enough room for barcodes %d-%d or lines %d-%d; ignoring",
@@ -249,11 +249,11 @@ void OposPrinter::printRotatedData()
                         offset = bc.alignment == -2 ? room / 2 : room;
                 }
                 if (bc.textPosition == -12)
-                    y += model->hriTextHeightDots;
-                model->addPageModeControl(out.ptr(), PMC_SET_POSITION, offset, y);
+                    y += model()->hriTextHeightDots;
+                model()->addPageModeControl(out.ptr(), PMC_SET_POSITION, offset, y);
                 if (bc.textPosition == -13)
-                    y += model->hriTextHeightDots;
-                y += model->rotatedGapDots + m_printMode.spacingFeedDots();
+                    y += model()->hriTextHeightDots;
+                y += model()->rotatedGapDots + m_printMode.spacingFeedDots();
                 out->append(bc.commands);
                 ++barcodeNo;
                 continue;
@@ -266,7 +266,7 @@ void OposPrinter::printRotatedData()
                               lineCount, barcodeNo + 1, barcodeCount);
                 break;
             }
-            model->addPageModeControl(out.ptr(), PMC_SET_POSITION, 0, y);
+            model()->addPageModeControl(out.ptr(), PMC_SET_POSITION, 0, y);
             int last = std::min(W, static_cast<int>(line.chars.size())) - 1;
             while (last >= 0 && line.chars[last].isBlank(m_printMode.basePrintMode()))
                 --last;
@@ -289,7 +289,7 @@ void OposPrinter::printRotatedData()
         }
         page.lines.clear();
         page.barcodes.clear();
-        model->addPageModeControl(out.ptr(), PMC_PRINT_PAGE, 0, 0);
+        model()->addPageModeControl(out.ptr(), PMC_PRINT_PAGE, 0, 0);
         request->data.push_back(out);
         printOrEnqueue(AsyncMode, request.ptr());
     }

@@ -60,7 +60,7 @@ std::wstring OposPrinter::getSUEString(int value)
 
 bool OposPrinter::isKiosk()
 {
-    return dynamic_cast<Model2ST*>(model) != nullptr;
+    return dynamic_cast<Model2ST*>(model()) != nullptr;
 }
 
 int OposPrinter::takeStatusWord(int& status)
@@ -127,7 +127,7 @@ int OposPrinter::takeStatusWord(int& status)
         eventManager.AddEvent(new mutil::MOposStatusEvent(cover));
     }
 
-    if (model && model->use2ST && mutil::EqualNoCase(model->deviceName, L"WY-Vimba Printer")) {
+    if (model() && model()->use2ST && mutil::EqualNoCase(model()->deviceName, L"WY-Vimba Printer")) {
         struct {
             std::atomic<int>* value;
             std::atomic<int>* last;
@@ -147,14 +147,12 @@ int OposPrinter::takeStatusWord(int& status)
                 *row.last = row.value->load();
             }
         }
-        model2ST = device ? device->model2ST : nullptr;
     }
 
     int offline = device ? device->isOffline(status) : 0;
     MIO* io = device ? device->getIO() : nullptr;
     if (io && mutil::EqualNoCase(io->getIOType(), L"Parallel")) {
         mutil::MTimer::Sleep(kParallelPauseMs);
-        parallelPort = io;
         MIOParallel* port = dynamic_cast<MIOParallel*>(io);
         const int handle = port ? port->getPortHandle() : -1;
         if (t)
@@ -278,9 +276,9 @@ bool OposPrinter::reinitializeOnline(bool parallelPath)
         device->initializePrinter(0);
         // A printer back from power-off or offline lost its settings.
         m_printMode.setSettingsDirty(1);
-        if (markFeedEnabled) {
+        if (m_config.markFeedEnabled()) {
             mutil::MByteBuffer setup;
-            model->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
+            model()->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
             if (device->write(setup) != 0) {
                 if (mutil::MTrace* t = tracer.ptr())
                     t->TraceA(M, parallelPath ? L"*Parallel Failed to initialize mark feed"

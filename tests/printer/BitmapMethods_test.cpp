@@ -61,8 +61,8 @@ protected:
         ASSERT_TRUE(upostest::BmpSpec::writeFile(dir.file("a.bmp"), upostest::fixtureA()));
         p = printdata_test::printerOn();
         // As an open and a claim leave them.
-        p->printMode().setLineWidthDots(p->model->dotsPerLine);
-        p->bitmapHighDensity = 1;
+        p->printMode().setLineWidthDots(p->model()->dotsPerLine);
+        p->config().setBitmapHighDensity(1);
     }
     void TearDown() override { mutil::MPaths::reset(); }
 
@@ -249,7 +249,7 @@ TEST_F(BitmapOutput, DownloadedImagesOfTwoWritersDoNotMix)
     // Two downloaded bitmaps, printed from two threads at once as queued
     // and immediate output may: every print command must print the image
     // downloaded for it.
-    const PBIData* f = printer->model->bitmapInfo.families[1].ptr();
+    const PBIData* f = printer->model()->bitmapInfo.families[1].ptr();
     ASSERT_TRUE(f->type & PBIData::TYPE_DOWNLOADED);
     MClassRef<MPrinterBitmap> bitmaps[2];
     int size = 0;

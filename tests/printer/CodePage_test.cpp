@@ -30,7 +30,7 @@ TEST_P(ConvertData, Bytes)
     auto p = printerOn();
     const Row& row = GetParam();
     p->CharacterSet = row.characterSet;
-    p->EscChar = row.escChar;
+    p->config().setEscChar(row.escChar);
     mutil::MBufClassRef<mutil::MByteBuffer> out = p->convertData(row.text);
     ASSERT_TRUE(out.IsSet());
     EXPECT_EQ(hex(out.ref()), row.bytes);

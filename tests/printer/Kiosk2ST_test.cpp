@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         printer = printerOn(L"WY-Halvo", 50);
-        kiosk = dynamic_cast<Model2ST*>(printer->model);
+        kiosk = dynamic_cast<Model2ST*>(printer->model());
         ASSERT_NE(kiosk, nullptr);
         saved.mode2ST = kiosk->mode2ST;
         saved.sentMode2ST = kiosk->sentMode2ST;
@@ -77,7 +77,7 @@ protected:
     }
     std::string modelPrintMode()
     {
-        return hex(printer->model->getPrintMode(printer->printMode().basePrintMode() | PMODE_2ST, 0).ref());
+        return hex(printer->model()->getPrintMode(printer->printMode().basePrintMode() | PMODE_2ST, 0).ref());
     }
 
     void decode(void (MData::*decoder)(MByteBuffer), const std::string& command)
@@ -190,7 +190,7 @@ TEST_F(Kiosk2ST, PrintModeCarriesThePendingImage)
     // A receipt model has no kiosk side: the 2ST bit adds nothing.
     auto receipt = printerOn(L"OLM-Orvel", 42);
     receipt->printMode().setCurrentPrintMode(PMODE_2ST);
-    EXPECT_EQ(hex(receipt->getPrintMode().ref()), hex(receipt->model->getPrintMode(PMODE_2ST, 0).ref()));
+    EXPECT_EQ(hex(receipt->getPrintMode().ref()), hex(receipt->model()->getPrintMode(PMODE_2ST, 0).ref()));
 }
 
 TEST_F(Kiosk2ST, PendingCommandsHaveABufferWithoutEnable)

@@ -238,7 +238,7 @@ TEST(MData, CutFormatOverridesTheData)
                 {3, ESC + "50P", "1D 56 00"}, {2, ESC + "99P", "1D 56 01"}, {2, ESC + "100P", "1D 56 00"}};
     for (const auto& row : rows) {
         auto p = printerOn();
-        p->cutFormat = row.format;
+        p->config().setCutFormat(row.format);
         EXPECT_EQ(parse(*p, row.data).all, cat({B, row.after})) << row.format << " " << text(row.data);
     }
 }

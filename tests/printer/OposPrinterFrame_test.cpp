@@ -245,7 +245,7 @@ TEST(Frame, KioskTransactionCheck)
     const int savedMode = ext->mode2ST;
 
     OposPrinter p;
-    p.model = kiosk;
+    p.config().setModel(kiosk);
     ext->mode2ST = 2;
     // Gate 0, as in every registered model: no check.
     EXPECT_NO_THROW(p.validate2STinTranscation(0));
@@ -256,7 +256,6 @@ TEST(Frame, KioskTransactionCheck)
         EXPECT_EQ(e->GetErrorCode(), 106);
         delete e;
     }
-    EXPECT_EQ(p.model2ST, ext);
     p.inTransaction = 1;
     EXPECT_NO_THROW(p.validate2STinTranscation(1));
     p.inTransaction = 0;
@@ -265,9 +264,8 @@ TEST(Frame, KioskTransactionCheck)
     ext->mode2ST = savedMode;
 
     OposPrinter receipt;
-    receipt.model = modelNamed(L"OLM-Orvel");
+    receipt.config().setModel(modelNamed(L"OLM-Orvel"));
     EXPECT_NO_THROW(receipt.validate2STinTranscation(1));
-    EXPECT_EQ(receipt.model2ST, nullptr);
 }
 
 TEST(Frame, StatusBeforeEnableIsNotTakenIn)

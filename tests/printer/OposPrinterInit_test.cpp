@@ -24,9 +24,9 @@ ModelInfo* modelNamed(const wchar_t* name)
 std::unique_ptr<OposPrinter> printerOn(const wchar_t* name, int lineChars = 42, int spacing = 30)
 {
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = modelNamed(name);
-    p->model->recLineChars = lineChars;
-    p->model->recLineSpacing = spacing;
+    p->config().setModel(modelNamed(name));
+    p->model()->recLineChars = lineChars;
+    p->model()->recLineSpacing = spacing;
     return p;
 }
 
@@ -43,11 +43,11 @@ TEST_P(InitPerModel, PropertiesAtOpen)
 {
     const ModelMetrics& m = GetParam();
     auto p = printerOn(m.model, m.lineChars);
-    ASSERT_NE(p->model, nullptr);
+    ASSERT_NE(p->model(), nullptr);
     p->InitProperties();
 
     EXPECT_EQ(p->RecLineChars, m.lineChars);
-    EXPECT_EQ(p->printMode().fontLineChars(), p->model->fontACharsPerLine);
+    EXPECT_EQ(p->printMode().fontLineChars(), p->model()->fontACharsPerLine);
     EXPECT_EQ(p->printMode().lineHeightDots(), 24);
     EXPECT_EQ(p->RecLineHeight, 24);
     EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
@@ -60,11 +60,11 @@ TEST_P(InitPerModel, PropertiesAtOpen)
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
-    EXPECT_EQ(p->CapPowerReporting.load(), p->model->capPowerReporting);
-    EXPECT_EQ(p->DeviceName, p->model->deviceName);
-    EXPECT_EQ(p->DeviceDescription, p->model->deviceDescription);
-    EXPECT_EQ(p->ServiceObjectDescription, p->model->serviceDescription);
-    EXPECT_EQ(p->CharacterSet, p->model->defaultCharacterSet);
+    EXPECT_EQ(p->CapPowerReporting.load(), p->model()->capPowerReporting);
+    EXPECT_EQ(p->DeviceName, p->model()->deviceName);
+    EXPECT_EQ(p->DeviceDescription, p->model()->deviceDescription);
+    EXPECT_EQ(p->ServiceObjectDescription, p->model()->serviceDescription);
+    EXPECT_EQ(p->CharacterSet, p->model()->defaultCharacterSet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
@@ -157,7 +157,7 @@ TEST(MapMode, ConversionsAt203Dpi)
         int units;
     } cases[] = {{1, 30, 30}, {2, 30, 213}, {3, 30, 148}, {4, 30, 375}, {4, 0, 0}};
     auto p = printerOn(L"OLM-Orvel");
-    ModelInfo* m = p->model;
+    ModelInfo* m = p->model();
     for (const Case& c : cases) {
         p->MapMode = c.mapMode;
         EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
@@ -199,8 +199,8 @@ TEST(MapMode, LargeValuesDoNotOverflow)
     p->MapMode = 4;
     const int big = INT_MAX / 100;
     const int64_t expected = (static_cast<int64_t>(big) * 2540 + 101) / 203;
-    EXPECT_EQ(p->mmConvert(big, p->model->dotsToUnitsV), static_cast<int>(expected));
-    EXPECT_EQ(p->mmConvert(-30, p->model->dotsToUnitsV), (-30 * 2540 + 101) / 203);
+    EXPECT_EQ(p->mmConvert(big, p->model()->dotsToUnitsV), static_cast<int>(expected));
+    EXPECT_EQ(p->mmConvert(-30, p->model()->dotsToUnitsV), (-30 * 2540 + 101) / 203);
 }
 
 TEST(BasePrintMode, FollowsTheFont)

@@ -97,9 +97,9 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->eventStruct, &events);
     EXPECT_EQ(p->soVersionText, L"1.14.001");
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Orvel"));
-    EXPECT_EQ(p->model->logicalDeviceName, L"Ptr1");
-    EXPECT_EQ(p->DeviceName, p->model->deviceName);
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Orvel"));
+    EXPECT_EQ(p->model()->logicalDeviceName, L"Ptr1");
+    EXPECT_EQ(p->DeviceName, p->model()->deviceName);
 
     // Properties after open.
     EXPECT_EQ(p->RecLineChars, 42);
@@ -114,13 +114,13 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
     EXPECT_EQ(p->printMode().internationalCharSet(), -1);
     EXPECT_EQ(p->lastBitmapCookie, -1);
-    EXPECT_EQ(p->bitmapHighDensity, 1);
+    EXPECT_EQ(p->config().bitmapHighDensity(), 1);
     for (int id : p->tstImageIds)
         EXPECT_EQ(id, -1);
-    EXPECT_EQ(p->FastSynch, 1);
-    EXPECT_EQ(p->EscChar, 0);
-    EXPECT_EQ(p->AsyncBlock, 10);
-    EXPECT_EQ(p->markFeedEnabled, 0);
+    EXPECT_EQ(p->config().fastSynch(), 1);
+    EXPECT_EQ(p->config().escChar(), 0);
+    EXPECT_EQ(p->config().asyncBlock(), 10);
+    EXPECT_EQ(p->config().markFeedEnabled(), 0);
 
     // Shared device, claim lock, event delivery.
     ASSERT_NE(p->device, nullptr);
@@ -252,7 +252,7 @@ TEST_F(OpenTest, SecondOpenOfAnOpenServiceChangesNothing)
     EXPECT_EQ(p->opened.load(), 1);
     EXPECT_EQ(p->logicalDeviceName, L"Ptr1");
     EXPECT_EQ(p->device, device);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Orvel"));
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Orvel"));
     EXPECT_FALSE(deviceExists(L"Other"));
     EXPECT_EQ(p->isClaimable(), 1);
 }
@@ -274,7 +274,7 @@ TEST_F(OpenTest, FailureAfterEventStartUndoesIt)
     long result = -1;
     p->OpenService(deviceClass, &name[0], &events, &result, c.pairs(), c.count());
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(p->EscChar, 0x7E);
+    EXPECT_EQ(p->config().escChar(), 0x7E);
     EXPECT_FALSE(p->eventManager.GetEventState(mutil::MOposEventManager::condStopping));
     EXPECT_TRUE(deviceExists(L"Ptr1"));
 }
@@ -291,7 +291,7 @@ TEST_F(OpenTest, UnregisteredModelLeavesTheRegistryAlone)
     HostConfig good = upostest::receiptConfig(L"olm-kesta");
     OposPrinter* p = nullptr;
     EXPECT_EQ(open(good, L"Ptr2", &p), 0);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Kesta"));
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Kesta"));
 }
 
 TEST_F(OpenTest, OneDeviceNameHoldsOnePrinter)
@@ -423,28 +423,28 @@ TEST_P(OptionValue, Decoded)
     EXPECT_EQ(oc.read(*p), oc.expected);
 }
 
-int lineWidth(OposPrinter& p) { return p.model->lineWidth; }
-int leftMargin(OposPrinter& p) { return p.model->leftMargin; }
-int rightMargin(OposPrinter& p) { return p.model->rightMargin; }
-int cutFormat(OposPrinter& p) { return p.cutFormat; }
+int lineWidth(OposPrinter& p) { return p.model()->lineWidth; }
+int leftMargin(OposPrinter& p) { return p.model()->leftMargin; }
+int rightMargin(OposPrinter& p) { return p.model()->rightMargin; }
+int cutFormat(OposPrinter& p) { return p.config().cutFormat(); }
 int characterSet(OposPrinter& p) { return p.CharacterSet; }
-int printTimes(OposPrinter& p) { return p.bitmapPrintTimes; }
+int printTimes(OposPrinter& p) { return p.config().bitmapPrintTimes(); }
 int letterQuality(OposPrinter& p) { return p.RecLetterQuality; }
-int halftoneMethod(OposPrinter& p) { return p.halftoneMethod; }
-int codeSet(OposPrinter& p) { return p.code128CodeSet; }
-int modelCodeSet(OposPrinter& p) { return p.model->code128CodeSet; }
-int escChar(OposPrinter& p) { return p.EscChar; }
-int asyncBlock(OposPrinter& p) { return p.AsyncBlock; }
-int fastSynch(OposPrinter& p) { return p.FastSynch; }
-int markFeed(OposPrinter& p) { return p.markFeedEnabled; }
-int crCommand(OposPrinter& p) { return p.model->crCommand; }
-int tally(OposPrinter& p) { return p.model->tallyIntervalHours; }
+int halftoneMethod(OposPrinter& p) { return p.config().halftoneMethod(); }
+int codeSet(OposPrinter& p) { return p.config().code128CodeSet(); }
+int modelCodeSet(OposPrinter& p) { return p.model()->code128CodeSet; }
+int escChar(OposPrinter& p) { return p.config().escChar(); }
+int asyncBlock(OposPrinter& p) { return p.config().asyncBlock(); }
+int fastSynch(OposPrinter& p) { return p.config().fastSynch(); }
+int markFeed(OposPrinter& p) { return p.config().markFeedEnabled(); }
+int crCommand(OposPrinter& p) { return p.model()->crCommand; }
+int tally(OposPrinter& p) { return p.model()->tallyIntervalHours; }
 int recLineChars(OposPrinter& p) { return p.RecLineChars; }
-int modelLineChars(OposPrinter& p) { return p.model->recLineChars; }
-int blockSize(OposPrinter& p) { return p.model->asyncBlockSize; }
-int barcodeWidth(OposPrinter& p) { return p.model->barcodeWidth; }
-int contrast(OposPrinter& p) { return p.halftoneContrast; }
-int threshold(OposPrinter& p) { return p.halftoneThreshold; }
+int modelLineChars(OposPrinter& p) { return p.model()->recLineChars; }
+int blockSize(OposPrinter& p) { return p.model()->asyncBlockSize; }
+int barcodeWidth(OposPrinter& p) { return p.model()->barcodeWidth; }
+int contrast(OposPrinter& p) { return p.config().halftoneContrast(); }
+int threshold(OposPrinter& p) { return p.config().halftoneThreshold(); }
 int spacing(OposPrinter& p) { return p.printMode().lineSpacingDots(); }
 int image7(OposPrinter& p) { return p.TSTPreDefinedImage[6] == L"logo7.bmp" ? 1 : 0; }
 
@@ -556,8 +556,8 @@ TEST_F(OpenTest, KioskLineGeometryFromPaperWidthAndMargins)
     OposPrinter* p = nullptr;
     ASSERT_EQ(open(c, L"Kiosk", &p), 0);
     const int dots = (80 - 2 - 3) * 8;
-    EXPECT_EQ(p->model->dotsPerLine, dots);
-    EXPECT_EQ(p->model->fontACharsPerLine, dots / 12);
+    EXPECT_EQ(p->model()->dotsPerLine, dots);
+    EXPECT_EQ(p->model()->fontACharsPerLine, dots / 12);
     // The replacement for a line count below 1 is the recomputed font-A count.
     EXPECT_EQ(p->RecLineChars, dots / 12);
     EXPECT_EQ(p->RecSidewaysMaxLines, dots / 30);

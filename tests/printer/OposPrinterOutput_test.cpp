@@ -181,7 +181,7 @@ protected:
         mutil::MPaths::reset();
     }
 
-    const PBIData* family(int i) const { return printer->model->bitmapInfo.families[i].ptr(); }
+    const PBIData* family(int i) const { return printer->model()->bitmapInfo.families[i].ptr(); }
 
     // What a request sends when written synchronously (FastSynch is on).
     Bytes printed(PrintData& request)
@@ -195,7 +195,7 @@ protected:
     Bytes spacingFeed() const
     {
         MByteBuffer feed;
-        printer->model->addPrintData(&feed, PDO_FEED_DOTS, printer->printMode().lineSpacingDots() - printer->printMode().lineHeightDots(),
+        printer->model()->addPrintData(&feed, PDO_FEED_DOTS, printer->printMode().lineSpacingDots() - printer->printMode().lineHeightDots(),
                                      nullptr);
         return bytesOf(feed);
     }

@@ -29,7 +29,7 @@ namespace {
 // The family of the model with this command id.
 const PBIData* family(OposPrinter& p, int id)
 {
-    for (const auto& f : p.model->bitmapInfo.families)
+    for (const auto& f : p.model()->bitmapInfo.families)
         if (f->type == id)
             return f.ptr();
     return nullptr;
@@ -50,7 +50,7 @@ bool allWhite(int, int) { return false; }
 std::unique_ptr<OposPrinter> claimedPrinter(int lineChars = 42)
 {
     std::unique_ptr<OposPrinter> p = printerOn(L"OLM-Orvel", lineChars);
-    p->printMode().setLineWidthDots(p->model->dotsPerLine);
+    p->printMode().setLineWidthDots(p->model()->dotsPerLine);
     return p;
 }
 
@@ -164,10 +164,10 @@ TEST(PrinterBitmapBuild, SizeInDots)
     EXPECT_EQ(o.bitmap->PrintRows[2]->get(4), 3);
 
     // Dots that are not square keep the proportions: 180 x 203 dpi gives 45.
-    const int vertical = p->model->dpiVertical;
-    p->model->dpiVertical = 180;
+    const int vertical = p->model()->dpiVertical;
+    p->model()->dpiVertical = 180;
     o = build(*p, band24, image, 200, -1);
-    p->model->dpiVertical = vertical;
+    p->model()->dpiVertical = vertical;
     ASSERT_EQ(o.bitmap->PrintRows.size(), 2u);
     EXPECT_EQ(o.bitmap->PrintRows[1]->get(4), 21);
 

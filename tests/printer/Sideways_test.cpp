@@ -29,15 +29,15 @@ protected:
         p->Claimed = 1;
         p->DeviceEnabled = 1;
         p->State = 2;
-        saved.barcodes = p->model->recBarCodeRotationList;
-        saved.bitmaps = p->model->recBitmapRotationList;
-        saved.right90 = p->model->capRecRight90;
+        saved.barcodes = p->model()->recBarCodeRotationList;
+        saved.bitmaps = p->model()->recBitmapRotationList;
+        saved.right90 = p->model()->capRecRight90;
     }
     void TearDown() override
     {
-        p->model->recBarCodeRotationList = saved.barcodes;
-        p->model->recBitmapRotationList = saved.bitmaps;
-        p->model->capRecRight90 = saved.right90;
+        p->model()->recBarCodeRotationList = saved.barcodes;
+        p->model()->recBitmapRotationList = saved.bitmaps;
+        p->model()->capRecRight90 = saved.right90;
     }
 
     long rotate(long value, long station = 2)
@@ -146,8 +146,8 @@ TEST_F(SidewaysService, EnteringStartsEmptyAndEveryChangeResendsTheSettings)
 
 TEST_F(SidewaysService, RotationsTheModelLacks)
 {
-    p->model->recBarCodeRotationList = L"0,180";
-    p->model->recBitmapRotationList = L"0";
+    p->model()->recBarCodeRotationList = L"0,180";
+    p->model()->recBitmapRotationList = L"0";
     EXPECT_EQ(rotate(0x1101), 106);
     EXPECT_EQ(p->printMode().sideways(), 0);
     EXPECT_EQ(rotate(0x2103), 106);
@@ -157,7 +157,7 @@ TEST_F(SidewaysService, RotationsTheModelLacks)
 
     // The capability is asked after "continuing", before the switch.
     ASSERT_EQ(rotate(0x101), 0);
-    p->model->capRecRight90 = 0;
+    p->model()->capRecRight90 = 0;
     EXPECT_EQ(rotate(0x101), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(rotate(0x101), 106);
@@ -272,7 +272,7 @@ TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
 
 TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
 {
-    const long tb = (p->model->capSubSuperscript & 1) ? 0 : 111;
+    const long tb = (p->model()->capSubSuperscript & 1) ? 0 : 111;
     struct Row {
         std::string data;
         long normal;
@@ -381,7 +381,7 @@ TEST_F(SidewaysService, TransactionThatCannotResumeItsRotationIsDropped)
     p->TransactionPrint(2, 11, &r);
     ASSERT_EQ(r, 0);
     ASSERT_EQ(rotate(0x101), 0);
-    p->model->capRecRight90 = 0;
+    p->model()->capRecRight90 = 0;
     p->TransactionPrint(2, 12, &r);
     EXPECT_EQ(r, 106);
     EXPECT_EQ(p->inTransaction, 0);

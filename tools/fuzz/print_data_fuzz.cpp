@@ -128,13 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     OposPrinter& p = *g_printer;
     try {
-        p.model = model;
-        p.model2ST = dynamic_cast<Model2ST*>(model);
+        p.config().setModel(model);
         p.InitProperties();
         static const int kCharacterSets[4] = {850, 998, 932, 1252};
         static const int kCutFormats[4] = {1, 2, 3, 2};
         p.CharacterSet = kCharacterSets[variant];
-        p.cutFormat = kCutFormats[variant];
+        p.config().setCutFormat(kCutFormats[variant]);
         const int lineChars[4] = {model->fontACharsPerLine, model->fontBCharsPerLine, 30, 48};
         p.doRecLineChars(lineChars[width]);
         p.MapMode = variant + 1;

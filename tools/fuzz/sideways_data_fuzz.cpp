@@ -119,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     OposPrinter& p = *g_printer;
     try {
-        p.model = model;
-        p.model2ST = dynamic_cast<Model2ST*>(model);
+        p.config().setModel(model);
         p.InitProperties();
         p.CharacterSet = 437;
         p.doRecLineChars(model->fontACharsPerLine);
