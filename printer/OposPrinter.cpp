@@ -21,7 +21,7 @@ const wchar_t* const kPrinterTraceFolder = L"Printerlog/";
 
 } // namespace
 
-OposPrinter::OposPrinter() : m_output(*this, *this)
+OposPrinter::OposPrinter() : m_status(*this, m_config, m_printMode), m_output(*this, *this)
 {
     for (int& id : tstImageIds)
         id = -1;
@@ -90,7 +90,7 @@ int OposPrinter::processPrintStatus(int& status, int& lastStatus)
 {
     // The device's last word is its own business.
     (void)lastStatus;
-    return takeStatusWord(status);
+    return m_status.processStatusWord(status);
 }
 
 int OposPrinter::modelGate() const

@@ -22,6 +22,7 @@
 #include "OutputQueueClient.h"
 #include "PrintModeState.h"
 #include "PrinterConfig.h"
+#include "PrinterStatus.h"
 #include "PrintData.h"
 
 class ModelInfo;
@@ -194,44 +195,19 @@ public:
     int AsyncMode = 0;
     int CartridgeNotify = 0;
     int CharacterSet = 0;
-    std::atomic<int> CoverOpen{0};
     std::wstring FontTypefaceList;
     int MapCharacterSet = 0;
     int MapMode = 0;
     int RotateSpecial = 0;
     int RecCartridgeState = 0;
     int RecCurrentCartridge = 0;
-    std::atomic<int> RecEmpty{0};
     int RecLetterQuality = 0;
     int RecLineChars = 0;
     int RecLineHeight = 0;
     int RecLineSpacing = 0;
     int RecLineWidth = 0;
     int RecLinesToPaperCut = 0;
-    std::atomic<int> RecNearEnd{0};
     int RecSidewaysMaxLines = 0;
-
-    // Printer condition, written by status processing.
-    std::atomic<int> sueJamPaperError{0};
-    std::atomic<int> sueVoltageInvalid{0};
-    std::atomic<int> suePaperStationJam{0};
-    std::atomic<int> suePRSTJam{0};
-    std::atomic<int> sueAutoPaperOn{0};
-    std::atomic<int> suePaperMatch{0};
-    std::atomic<int> extendedErrorCode{0};
-    std::atomic<int> iParaOffline{0};
-    std::atomic<int> lastPaperState{0};
-    std::atomic<int> lastCoverState{0};
-    std::atomic<int> lastPowerState{0};
-    std::atomic<int> lastReportedPowerState{0};
-    std::atomic<int> lastOffline{0};
-    std::atomic<int> lastSUEJamPaperError{0};
-    std::atomic<int> lastSUEVoltageInvalid{0};
-    std::atomic<int> lastSUEPaperStationJam{0};
-    std::atomic<int> lastSUEPRSTJam{0};
-    std::atomic<int> lastSUEAutoPaperOn{0};
-    std::atomic<int> lastSUEPaperMatch{0};
-    std::atomic<int> iLastParaOffline{0};
 
     // Configuration.
     mutil::MConfigData configData;
@@ -256,7 +232,6 @@ public:
     mutil::MSemg* claimLock = nullptr; // owned
     int claimTimedOut = 0;
     std::wstring soVersionText;
-    std::atomic<int> enabling{0};
 
 private:
     // The model's kiosk gate; 0 without a model.
@@ -272,7 +247,6 @@ public:
     long COFreezeEvents(int freeze, long* result);
     long Close(long* result);
 
-    std::wstring getSUEString(int value);
 
     long GetPropertyNumber(long index, long* value);
     long SetPropertyNumber(long index, long value);
@@ -281,18 +255,7 @@ public:
     long DirectIO(long command, long* data, wchar_t** text, long* result);
 
 private:
-    int takeStatusWord(int& status);
-    // Re-initialisation after the printer came back online; false when it
-    // failed and the offline change must count as not having happened.
-    bool reinitializeOnline(bool parallelPath);
-    // The port's status request: byte receives the ready signals it found
-    // missing (0x10 not on line, 0x08 error). False, byte untouched, when
-    // the request failed and the status is unknown.
-    bool readParallelStatus(MIO* port, int& byte);
-    void reportPower(int powerState);
-    void resetLastReported(bool all);
     void clearOutputBody();
-    bool isKiosk();
     int getNumber(long index, long& value, bool& bad);
     void setNumber(long index, long value);
     // DirectIO text as printer bytes, and their write for command 990.
@@ -351,8 +314,6 @@ public:
     mutil::MOposException* writeAfterStateCheck(const mutil::MByteBuffer* bytes);
     mutil::MOposException* writeAfterStateAndBufferCheck(const mutil::MByteBuffer* bytes);
     mutil::MOposException* bufferedStatus(int timeoutMs);
-    mutil::MOposException* printStateException();
-    mutil::MOposException* newPrintStateException();
     int checkPrinterSettings();
     // Throws 114/207 for a bitmap without print rows.
     mutil::MOposException* doPrintBitmap(MPrinterBitmap* bitmap);
@@ -438,12 +399,14 @@ public:
     PrinterConfig& config() { return m_config; }
     const PrinterConfig& config() const { return m_config; }
     PrintModeState& printMode() { return m_printMode; }
+    PrinterStatus& status() { return m_status; }
     const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
 
 private:
     PrinterConfig m_config;
     PrintModeState m_printMode;
+    PrinterStatus m_status;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

@@ -70,20 +70,13 @@ void OposPrinter::InitProperties()
 
     AsyncMode = 0;
     CartridgeNotify = 0;
-    CoverOpen = 0;
     m_output.initProperties();
     MapCharacterSet = 0;
     MapMode = 1;
     RotateSpecial = 1;
     RecCartridgeState = 268435456;
     RecCurrentCartridge = 1;
-    RecEmpty = 0;
-    RecNearEnd = 0;
-    sueJamPaperError = 100034;
-    sueVoltageInvalid = 100035;
-    suePaperStationJam = 100036;
-    suePRSTJam = 100037;
-    sueAutoPaperOn = 100038;
+    m_status.initProperties();
 
     try {
         doRecLineChars(model()->recLineChars);

@@ -20,24 +20,6 @@ const unsigned long kOutputThreadStopMs = 5000;
 
 } // namespace
 
-void OposPrinter::resetLastReported(bool all)
-{
-    lastPaperState = -1;
-    lastCoverState = -1;
-    lastPowerState = -1;
-    lastReportedPowerState = -1;
-    lastOffline = -1;
-    iLastParaOffline = -1;
-    if (!all)
-        return;
-    lastSUEJamPaperError = -1;
-    lastSUEVoltageInvalid = -1;
-    lastSUEPaperStationJam = -1;
-    lastSUEPRSTJam = -1;
-    lastSUEAutoPaperOn = -1;
-    lastSUEPaperMatch = -1;
-}
-
 long OposPrinter::ClaimDevice(long timeout, long* result)
 {
     static const wchar_t* const M = L"Printer.ClaimDevice";
@@ -68,7 +50,7 @@ long OposPrinter::ClaimDevice(long timeout, long* result)
         m_printMode.setLineWidthDots(model()->dotsPerLine);
         // In the current unit: MapMode may have been set before the claim.
         RecLineWidth = mmConvert(model()->dotsPerLine, model()->dotsToUnitsH);
-        resetLastReported(true);
+        m_status.resetLastReported(true);
         Claimed = 1;
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 0);
     });
@@ -119,9 +101,9 @@ void OposPrinter::setDeviceEnabled(int enable)
         if ((enable != 0) == (DeviceEnabled != 0)) {
             // already so
         } else if (enable) {
-            resetLastReported(false);
+            m_status.resetLastReported(false);
             device->acquireDevice(1);
-            enabling = 1;
+            m_status.setEnabling(1);
             MIO* port = device->getIO();
             try {
                 const bool parallel =
@@ -138,7 +120,7 @@ void OposPrinter::setDeviceEnabled(int enable)
                     delete inner;
                 } catch (...) {
                 }
-                enabling = 0;
+                m_status.setEnabling(0);
                 throw;
             }
             if (m_config.markFeedEnabled()) {
@@ -150,7 +132,7 @@ void OposPrinter::setDeviceEnabled(int enable)
             // Enabled before the enabling mark drops, so that no status
             // word falls between the two.
             DeviceEnabled = 1;
-            enabling = 0;
+            m_status.setEnabling(0);
         } else {
             validateEntry(3, 0);
             DeviceEnabled = 0;

@@ -138,8 +138,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         sidewaysBitmaps.clear();
         inTransaction = 0;
         lastBitmapCookie = -1;
-        extendedErrorCode = 0;
-        enabling = 0;
+        m_status.resetForOpen();
         unackedBytes = 0;
         m_output.resetForOpen();
         syncPrintCount = 0;

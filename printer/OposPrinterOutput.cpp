@@ -44,77 +44,6 @@ void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
 
 } // namespace
 
-MOposException* OposPrinter::printStateException()
-{
-    static const wchar_t* const M = L"Printer.printStateException";
-    mutil::MTrace* t = tracer.ptr();
-    int rc = 0;
-    int ext = 0;
-    const wchar_t* word = nullptr;
-
-    const int extended = extendedErrorCode;
-    const int offline = lastOffline;
-    const DevCond* cond = device ? device->getDevCond() : nullptr;
-    if (extended != 0) {
-        word = L"FAILURE";
-        rc = 111;
-        ext = extended;
-    } else if (CoverOpen != 0) {
-        word = L"COVER_OPEN";
-        rc = 114;
-        ext = 201;
-    } else if (RecEmpty != 0) {
-        word = L"REC_EMPTY";
-        rc = 114;
-        ext = 203;
-    } else if (offline != 0) {
-        if (t)
-            t->TraceF(M, L"NOHARDWARE lastOffline %d", offline);
-        rc = 107;
-    } else if (cond && cond->Equals(DevCond::Busy)) {
-        word = L"OFFLINE";
-        rc = 108;
-    } else if (sueJamPaperError == kJamPaperError) {
-        word = L"EPTR_JAM_PAPER_ERROR";
-        rc = 114;
-        ext = kJamPaperError;
-    } else if (sueVoltageInvalid == kVoltageInvalid) {
-        // A voltage warning lets the print through, whatever else the
-        // kiosk reports.
-    } else if (suePaperStationJam == kPaperStationJam) {
-        word = L"EPTR_PAPER_STATION_JAM";
-        rc = 114;
-        ext = kPaperStationJam;
-    } else if (suePRSTJam == kPRSTJam) {
-        word = L"EPTR_PRST_JAM";
-        rc = 114;
-        ext = kPRSTJam;
-    } else if (sueAutoPaperOn == kAutoPaperOn) {
-        word = L"EPTR_AUTO_PAPER_ON_ERROR";
-        rc = 114;
-        ext = kAutoPaperOn;
-    }
-
-    if (rc == 0) {
-        if (t)
-            t->TraceF(M, L"SUCCESS");
-        return nullptr;
-    }
-    if (t) {
-        if (word)
-            t->TraceF(M, L"%ls", word);
-        t->TraceF(M, L"Exception");
-    }
-    return new MOposException(rc, ext);
-}
-
-MOposException* OposPrinter::newPrintStateException()
-{
-    if (device)
-        device->doRTS();
-    return printStateException();
-}
-
 MOposException* OposPrinter::bufferedStatus(int timeoutMs)
 {
     static const wchar_t* const M = L"Printer.bufferedStatus";
@@ -126,7 +55,7 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
     // the request and its reply.
     mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
 
-    MOposException* failure = printStateException();
+    MOposException* failure = m_status.printStateException();
     if (!model() || model()->asyncBlockSize <= 0) {
         traceResult(t, M, failure);
         return failure;
@@ -140,7 +69,7 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
         int rc = device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
         if (rc != -2) {
             while (MIO::isError(rc) && timer.ElapsedTime() < static_cast<unsigned long>(timeoutMs)) {
-                failure = printStateException();
+                failure = m_status.printStateException();
                 if (failure)
                     break;
                 reply.clear();
@@ -149,7 +78,7 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
         }
         if (!failure) {
             if (MIO::isError(rc)) {
-                failure = newPrintStateException();
+                failure = m_status.newPrintStateException();
                 if (!failure)
                     failure = new MOposException(111, 0, "No status response (unknown cause)");
             } else {
@@ -167,7 +96,7 @@ MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceF(M, L"+");
-    MOposException* failure = printStateException();
+    MOposException* failure = m_status.printStateException();
     if (!failure && bytes && device->write(*bytes) != 0) {
         if (t)
             t->TraceF(M, L"oe is NULL and failed write to device");
@@ -182,7 +111,7 @@ MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* by
 {
     static const wchar_t* const M = L"Printer.writeAfterStateAndBufferCheck";
     const int length = bytes ? bytes->length() : 0;
-    MOposException* failure = printStateException();
+    MOposException* failure = m_status.printStateException();
     if (!failure && unackedBytes + length > OutstandingByteLimit) {
         if (mutil::MTrace* t = tracer.ptr())
             t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", unackedBytes.load(), length);

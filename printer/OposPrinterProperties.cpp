@@ -99,15 +99,15 @@ int OposPrinter::getNumber(long index, long& value, bool& bad)
         validateEntry(3, 0);
         switch (index) {
         case 8002: value = CharacterSet; break;
-        case 8003: value = CoverOpen; break;
-        case 8014: value = RecEmpty; break;
+        case 8003: value = m_status.coverOpen(); break;
+        case 8014: value = m_status.recEmpty(); break;
         case 8015: value = RecLetterQuality; break;
         case 8016: value = RecLineChars; break;
         case 8017: value = RecLineHeight; break;
         case 8018: value = RecLineSpacing; break;
         case 8019: value = RecLinesToPaperCut; break;
         case 8020: value = RecLineWidth; break;
-        case 8021: value = RecNearEnd; break;
+        case 8021: value = m_status.recNearEnd(); break;
         case 8022: value = model()->recSidewaysMaxChars; break;
         case 8023: value = RecSidewaysMaxLines; break;
         case 8040: value = RecCartridgeState; break;

@@ -278,7 +278,7 @@ TEST(Frame, StatusBeforeEnableIsNotTakenIn)
     p.PowerNotify = 1;
     EXPECT_EQ(p.processPrintStatus(status, last), 0);
     EXPECT_EQ(status, 0x2);
-    EXPECT_EQ(p.RecEmpty.load(), 0);
+    EXPECT_EQ(p.status().recEmpty(), 0);
 }
 
 class ClaimableTest : public ::testing::Test {

@@ -95,11 +95,11 @@ TEST(InitProperties, FixedValues)
     EXPECT_EQ(p->RotateSpecial, 1);
     EXPECT_EQ(p->RecCartridgeState, 268435456);
     EXPECT_EQ(p->RecCurrentCartridge, 1);
-    EXPECT_EQ(p->sueJamPaperError.load(), 100034);
-    EXPECT_EQ(p->sueVoltageInvalid.load(), 100035);
-    EXPECT_EQ(p->suePaperStationJam.load(), 100036);
-    EXPECT_EQ(p->suePRSTJam.load(), 100037);
-    EXPECT_EQ(p->sueAutoPaperOn.load(), 100038);
+    EXPECT_EQ(p->status().sueJamPaperError(), 100034);
+    EXPECT_EQ(p->status().sueVoltageInvalid(), 100035);
+    EXPECT_EQ(p->status().suePaperStationJam(), 100036);
+    EXPECT_EQ(p->status().suePRSTJam(), 100037);
+    EXPECT_EQ(p->status().sueAutoPaperOn(), 100038);
 }
 
 TEST(LineMetrics, SmallFontAboveFontACount)

@@ -94,38 +94,38 @@ TEST(PrinterStateCheck, TheFirstBadConditionDecides)
     };
     const Row rows[] = {
         {"all well", [](OposPrinter&) {}, 0, 0},
-        {"cutter", [](OposPrinter& p) { p.extendedErrorCode = 403; }, 111, 403},
+        {"cutter", [](OposPrinter& p) { p.status().setExtendedErrorCode(403); }, 111, 403},
         {"cutter before cover",
          [](OposPrinter& p) {
-             p.extendedErrorCode = 401;
-             p.CoverOpen = 1;
+             p.status().setExtendedErrorCode(401);
+             p.status().setCoverOpen(1);
          },
          111, 401},
         {"cover before paper",
          [](OposPrinter& p) {
-             p.CoverOpen = 1;
-             p.RecEmpty = 1;
+             p.status().setCoverOpen(1);
+             p.status().setRecEmpty(1);
          },
          114, 201},
-        {"paper", [](OposPrinter& p) { p.RecEmpty = 1; }, 114, 203},
-        {"no status yet", [](OposPrinter& p) { p.lastOffline = -1; }, 107, 0},
-        {"offline", [](OposPrinter& p) { p.lastOffline = 1; }, 107, 0},
-        {"paper jam", [](OposPrinter& p) { p.sueJamPaperError = 100024; }, 114, 100024},
-        {"jam cleared", [](OposPrinter& p) { p.sueJamPaperError = 100034; }, 0, 0},
-        {"station jam", [](OposPrinter& p) { p.suePaperStationJam = 100026; }, 114, 100026},
+        {"paper", [](OposPrinter& p) { p.status().setRecEmpty(1); }, 114, 203},
+        {"no status yet", [](OposPrinter& p) { p.status().setLastOffline(-1); }, 107, 0},
+        {"offline", [](OposPrinter& p) { p.status().setLastOffline(1); }, 107, 0},
+        {"paper jam", [](OposPrinter& p) { p.status().setSueJamPaperError(100024); }, 114, 100024},
+        {"jam cleared", [](OposPrinter& p) { p.status().setSueJamPaperError(100034); }, 0, 0},
+        {"station jam", [](OposPrinter& p) { p.status().setSuePaperStationJam(100026); }, 114, 100026},
         {"voltage warning lets a station jam pass",
          [](OposPrinter& p) {
-             p.sueVoltageInvalid = 100025;
-             p.suePaperStationJam = 100026;
+             p.status().setSueVoltageInvalid(100025);
+             p.status().setSuePaperStationJam(100026);
          },
          0, 0},
-        {"presenter jam", [](OposPrinter& p) { p.suePRSTJam = 100027; }, 114, 100027},
-        {"auto paper", [](OposPrinter& p) { p.sueAutoPaperOn = 100028; }, 114, 100028},
+        {"presenter jam", [](OposPrinter& p) { p.status().setSuePRSTJam(100027); }, 114, 100027},
+        {"auto paper", [](OposPrinter& p) { p.status().setSueAutoPaperOn(100028); }, 114, 100028},
     };
     for (const Row& r : rows) {
         OposPrinter printer;
         r.set(printer);
-        MClassRef<MOposException> e(printer.printStateException());
+        MClassRef<MOposException> e(printer.status().printStateException());
         if (r.rc == 0) {
             EXPECT_TRUE(e.NotSet()) << r.what;
         } else {
@@ -346,7 +346,7 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
 {
     // Changed settings, then a print the cover stops before anything goes.
     printer->printMode().setSettingsDirty(1);
-    printer->CoverOpen = 1;
+    printer->status().setCoverOpen(1);
     MClassRef<PrintData> stopped(new PrintData());
     stopped->data.push_back(text("lost\n"));
     try {
@@ -356,7 +356,7 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
         EXPECT_EQ(e->GetErrorCode(), 114);
         delete e;
     }
-    printer->CoverOpen = 0;
+    printer->status().setCoverOpen(0);
 
     const size_t from = sim.receivedSize();
     MClassRef<PrintData> next(new PrintData());
