@@ -20,7 +20,7 @@ std::unique_ptr<OposPrinter> receiptPrinter(int characterSet)
     p->model()->recLineChars = 42;
     p->model()->recLineSpacing = 30;
     p->InitProperties();
-    p->CharacterSet = characterSet;
+    p->properties().setCharacterSet(characterSet);
     p->printMode().setInternationalCharSet(-1);
     p->config().setCutFormat(2);
     return p;

@@ -60,7 +60,7 @@ std::unique_ptr<OposPrinter> offlinePrinter(int characterSet)
     std::unique_ptr<OposPrinter> p(new OposPrinter());
     p->config().setModel(model);
     p->InitProperties();
-    p->CharacterSet = characterSet;
+    p->properties().setCharacterSet(characterSet);
     p->printMode().setInternationalCharSet(-1);
     p->config().setCutFormat(2);
     return p;

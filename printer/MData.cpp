@@ -119,7 +119,7 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     s.widthScale = 1;
     s.heightScale = 1;
     model2ST = dynamic_cast<Model2ST*>(model);
-    s.doubleByte = model->getCodePage(printer->CharacterSet, printer->printMode().internationalCharSet()) == 932;
+    s.doubleByte = model->getCodePage(printer->properties().characterSet(), printer->printMode().internationalCharSet()) == 932;
     if (tracer.IsSet())
         tracer->TraceF(kMethod, L" begin parse data");
 
@@ -299,7 +299,7 @@ void MData::printable(ParseState& s)
     if (s.doubleByte && isSjisLead(b[s.index]) && s.index + 1 < s.length && isSjisTrail(b[s.index + 1]))
         bytes = 2;
     const long long cells = static_cast<long long>(bytes) * s.widthScale;
-    if (lineCells + cells > printer->RecLineChars)
+    if (lineCells + cells > printer->properties().recLineChars())
         wrapLine(s);
     if (s.mode != printer->printMode().currentPrintMode())
         emitMode(s);
@@ -319,7 +319,7 @@ void MData::printableRun(ParseState& s)
     while (end < s.length && b[end] != CR && b[end] != LF && b[end] != ESC)
         ++end;
     const long long cells = s.widthScale;
-    const long long lineChars = printer->RecLineChars;
+    const long long lineChars = printer->properties().recLineChars();
     int at = s.index;
     // Byte by byte this would check the line, the mode and append for each
     // byte; the bytes that fit on the line go in at once instead.
@@ -361,7 +361,7 @@ void MData::wrapLine(ParseState& s)
 
 void MData::parseDataEndLine(MByteBuffer& output, int terminator)
 {
-    const int lineChars = printer->RecLineChars;
+    const int lineChars = printer->properties().recLineChars();
     if (printer->printMode().fontLineChars() > lineChars)
         output.append(static_cast<unsigned char>(' '), (printer->printMode().fontLineChars() - lineChars) / 2);
     output.append(leftColumn);
@@ -664,7 +664,7 @@ void MData::doFeed(ParseState& s, const Sequence& q, bool endedLine)
             --n;
         distance = n * printer->printMode().lineSpacingDots();
     } else {
-        distance = printer->mmConvert(static_cast<int>(n), model->unitsToDotsV);
+        distance = printer->properties().mmConvert(static_cast<int>(n), model->unitsToDotsV);
     }
     if (distance <= 0)
         return;
@@ -698,7 +698,7 @@ void MData::doCut(ParseState& s, const Sequence& q)
         percent = 100;
     MByteBuffer& out = *s.output;
     if (q.first != '-')
-        feedLines(out, printer->RecLinesToPaperCut);
+        feedLines(out, printer->properties().recLinesToPaperCut());
     model->addPrintData(&out, PDO_CUT, percent, nullptr);
     if (q.first == 's') {
         if (model->capRecStamp)

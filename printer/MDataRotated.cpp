@@ -213,7 +213,7 @@ void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
     if (!takeBarcodeBlock(s, q, block))
         return;
     const int rotation = printer->printMode().rotation();
-    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->RotateSpecial) {
+    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->properties().rotateSpecial()) {
         s.reject();
         return;
     }

@@ -212,10 +212,10 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         // The print line of RecLineChars characters sits in the middle of
         // the font's full line.
         const int cw = printer.printMode().charWidthDots();
-        const int margin = cw * ((printer.printMode().fontLineChars() - printer.RecLineChars) / 2);
+        const int margin = cw * ((printer.printMode().fontLineChars() - printer.properties().recLineChars()) / 2);
         int offset = 0;
         if (alignment >= 0) {
-            if (static_cast<int64_t>(printer.RecLineChars) * cw < static_cast<int64_t>(alignment) + W)
+            if (static_cast<int64_t>(printer.properties().recLineChars()) * cw < static_cast<int64_t>(alignment) + W)
                 throw new MOposException(106, "Alignment + bitmap > line width");
             offset = alignment + margin;
         } else if (alignment == -1) {
@@ -223,7 +223,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         } else if (alignment == -2) {
             offset = (cw * printer.printMode().fontLineChars() - W) / 2;
         } else if (alignment == -3) {
-            offset = cw * (printer.RecLineChars + (printer.printMode().fontLineChars() - printer.RecLineChars) / 2) - W;
+            offset = cw * (printer.properties().recLineChars() + (printer.printMode().fontLineChars() - printer.properties().recLineChars()) / 2) - W;
         } else {
             throw new MOposException(106, "\"Alignment\" parameter is invalid");
         }

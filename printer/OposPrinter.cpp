@@ -21,7 +21,8 @@ const wchar_t* const kPrinterTraceFolder = L"Printerlog/";
 
 } // namespace
 
-OposPrinter::OposPrinter() : m_status(*this, m_config, m_printMode), m_output(*this, *this)
+OposPrinter::OposPrinter()
+    : m_status(*this, m_config, m_printMode), m_properties(*this, m_config, m_printMode), m_output(*this, *this)
 {
     for (int& id : tstImageIds)
         id = -1;
@@ -123,7 +124,7 @@ void OposPrinter::validateEntry(int level, int station)
     MOposBaseSO::validateEntry(3);
     if (station != 2)
         throw new MOposException(106, "Invalid station.");
-    if (level == 12 && AsyncMode == 0 && State != 2)
+    if (level == 12 && m_properties.asyncMode() == 0 && State != 2)
         throw new MOposException(113, "In sync mode but busy with async output.");
     if (level == 13 && State != 2)
         throw new MOposException(113, "Busy with async output.");

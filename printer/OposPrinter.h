@@ -22,6 +22,7 @@
 #include "OutputQueueClient.h"
 #include "PrintModeState.h"
 #include "PrinterConfig.h"
+#include "PrinterProperties.h"
 #include "PrinterStatus.h"
 #include "PrintData.h"
 
@@ -92,13 +93,8 @@ public:
     long BeginInsertion(long timeout, long* result);
     long PrintTwoNormal(long stations, wchar_t* data1, wchar_t* data2, long* result);
 
-    // Property initialisation and unit conversion.
+    // The property values at open, from the model.
     void InitProperties();
-    void doRecLineChars(int lineChars);
-    void doRecLineHeightDots();
-    void doRecLineSpacingDots(int spacingDots);
-    void mapModeConvert(int toUnits);
-    int mmConvert(int value, const int* table);
     mutil::MBufClassRef<mutil::MByteBuffer> getBasePrintMode();
 
     // Runs one method body in the frame (steps 2 to 10). The caller writes
@@ -138,76 +134,6 @@ public:
     }
     // Steps 8 to 10 of the frame: result stored, exit trace, 0.
     long leaveMethod(const wchar_t* method, long* result);
-
-    // Capability properties, fixed at open.
-    int CapCharacterSet = 0;
-    int CapCoverSensor = 0;
-    int CapMapCharacterSet = 0;
-    int CapTransaction = 0;
-    int CapRecPresent = 0;
-    int CapRecBarCode = 0;
-    int CapRecBitmap = 0;
-    int CapRecColor = 0;
-    int CapRecDhigh = 0;
-    int CapRecDwide = 0;
-    int CapRecDwideDhigh = 0;
-    int CapConcurrentJrnRec = 0;
-    int CapConcurrentJrnSlp = 0;
-    int CapConcurrentPageMode = 0;
-    int CapConcurrentRecSlp = 0;
-    int CapJrnPresent = 0;
-    int CapSlpPresent = 0;
-    int CapJrn2Color = 0;
-    int CapJrnBold = 0;
-    int CapJrnCartridgeSensor = 0;
-    int CapJrnColor = 0;
-    int CapJrnDhigh = 0;
-    int CapJrnDwide = 0;
-    int CapJrnDwideDhigh = 0;
-    int CapJrnEmptySensor = 0;
-    int CapJrnItalic = 0;
-    int CapJrnNearEndSensor = 0;
-    int CapJrnUnderline = 0;
-    int CapRecCartridgeSensor = 0;
-    int CapRecPageMode = 0;
-    int CapSlp2Color = 0;
-    int CapSlpBarCode = 0;
-    int CapSlpBitmap = 0;
-    int CapSlpBold = 0;
-    int CapSlpBothSidesPrint = 0;
-    int CapSlpCartridgeSensor = 0;
-    int CapSlpColor = 0;
-    int CapSlpDhigh = 0;
-    int CapSlpDwide = 0;
-    int CapSlpDwideDhigh = 0;
-    int CapSlpEmptySensor = 0;
-    int CapSlpFullslip = 0;
-    int CapSlpItalic = 0;
-    int CapSlpLeft90 = 0;
-    int CapSlpNearEndSensor = 0;
-    int CapSlpPageMode = 0;
-    int CapSlpRight90 = 0;
-    int CapSlpRotate180 = 0;
-    int CapSlpUnderline = 0;
-
-    // UnifiedPOS properties. Those that status processing writes on the
-    // device's threads are atomic.
-    int AsyncMode = 0;
-    int CartridgeNotify = 0;
-    int CharacterSet = 0;
-    std::wstring FontTypefaceList;
-    int MapCharacterSet = 0;
-    int MapMode = 0;
-    int RotateSpecial = 0;
-    int RecCartridgeState = 0;
-    int RecCurrentCartridge = 0;
-    int RecLetterQuality = 0;
-    int RecLineChars = 0;
-    int RecLineHeight = 0;
-    int RecLineSpacing = 0;
-    int RecLineWidth = 0;
-    int RecLinesToPaperCut = 0;
-    int RecSidewaysMaxLines = 0;
 
     // Configuration.
     mutil::MConfigData configData;
@@ -400,6 +326,8 @@ public:
     const PrinterConfig& config() const { return m_config; }
     PrintModeState& printMode() { return m_printMode; }
     PrinterStatus& status() { return m_status; }
+    PrinterProperties& properties() { return m_properties; }
+    const PrinterProperties& properties() const { return m_properties; }
     const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
 
@@ -407,6 +335,7 @@ private:
     PrinterConfig m_config;
     PrintModeState m_printMode;
     PrinterStatus m_status;
+    PrinterProperties m_properties;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

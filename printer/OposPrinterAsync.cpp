@@ -72,7 +72,7 @@ long OposPrinter::PrintNormal(long station, wchar_t* data, long length, long* re
         MClassRef<PrintData> record(new PrintData());
         parseData(false, converted.ref(), record.ref());
         converted.Release();
-        printOrEnqueue(AsyncMode, record.ptr());
+        printOrEnqueue(m_properties.asyncMode(), record.ptr());
     });
 }
 
@@ -194,6 +194,6 @@ void OposPrinter::clearForHost()
 
 MBufClassRef<MByteBuffer> OposPrinter::retrySettings()
 {
-    return m_printMode.buildSettings(*model(), CharacterSet);
+    return m_printMode.buildSettings(*model(), m_properties.characterSet());
 }
 

@@ -16,11 +16,11 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
     try {
         // A sideways barcode is turned by 90 degrees, so the axes swap.
         if (!m_printMode.sideways()) {
-            height = mmConvert(height, model()->unitsToDotsV);
-            width = mmConvert(width, model()->unitsToDotsH);
+            height = m_properties.mmConvert(height, model()->unitsToDotsV);
+            width = m_properties.mmConvert(width, model()->unitsToDotsH);
         } else {
-            height = mmConvert(height, model()->unitsToDotsH);
-            width = mmConvert(width, model()->unitsToDotsV);
+            height = m_properties.mmConvert(height, model()->unitsToDotsH);
+            width = m_properties.mmConvert(width, model()->unitsToDotsV);
         }
         if (t)
             t->TraceF(L"Printer.parseBarCode", L"   Barcode dots: %d high, %d wide", height, width);

@@ -70,9 +70,9 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
             throw new MOposException(106, "Invalid BitmapNumber.");
         if (alignment < -3)
             throw new MOposException(106, "Invalid Alignment.");
-        const long widthDots = width > 0 ? mmConvert(static_cast<int>(width), model()->unitsToDotsH) : width;
+        const long widthDots = width > 0 ? m_properties.mmConvert(static_cast<int>(width), model()->unitsToDotsH) : width;
         const long alignmentDots =
-            alignment > 0 ? mmConvert(static_cast<int>(alignment), model()->unitsToDotsH) : alignment;
+            alignment > 0 ? m_properties.mmConvert(static_cast<int>(alignment), model()->unitsToDotsH) : alignment;
 
         // A stored bitmap is built unrotated unless bitmaps rotate too.
         RotationRestore restore(m_printMode, false);
@@ -132,9 +132,9 @@ void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long align
     if (alignment < -3)
         throw new MOposException(106, "Invalid Alignment.");
     if (width > 0)
-        width = mmConvert(static_cast<int>(width), model()->unitsToDotsH);
+        width = m_properties.mmConvert(static_cast<int>(width), model()->unitsToDotsH);
     if (alignment > 0)
-        alignment = mmConvert(static_cast<int>(alignment), model()->unitsToDotsH);
+        alignment = m_properties.mmConvert(static_cast<int>(alignment), model()->unitsToDotsH);
 
     RotationRestore restore(m_printMode, true);
     MClassRef<MPrinterBitmap> bitmap;
@@ -151,7 +151,7 @@ void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long align
     if (restore.sideways())
         sidewaysBitmaps.push_back(request);
     else
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
 }
 
 void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, std::wstring& name, long width,

@@ -24,7 +24,7 @@ MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
     }
     const std::wstring& text = m_config.escChar() != 0 ? substituted : source;
     const int n = static_cast<int>(text.size());
-    const int codePage = model() ? model()->getCodePage(CharacterSet, m_printMode.internationalCharSet()) : CharacterSet;
+    const int codePage = model() ? model()->getCodePage(m_properties.characterSet(), m_printMode.internationalCharSet()) : m_properties.characterSet();
 
     if (n > 0) {
         // A character to a byte: the built-in 858 table, or the table of a

@@ -34,7 +34,7 @@ long OposPrinter::CutPaper(long percentage, long* result)
         MByteBuffer data(reinterpret_cast<const unsigned char*>(text), n);
         MClassRef<PrintData> record(new PrintData());
         parseData(false, data, record.ref());
-        printOrEnqueue(AsyncMode, record.ptr());
+        printOrEnqueue(m_properties.asyncMode(), record.ptr());
     });
 }
 

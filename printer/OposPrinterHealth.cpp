@@ -59,7 +59,7 @@ MByteBuffer OposPrinter::healthReceipt() const
 {
     MByteBuffer r;
     r.append(LF);
-    dashes(r, RecLineChars);
+    dashes(r, m_properties.recLineChars());
     r.append(LF);
     sequence(r, "|cA");
     sequence(r, "|bC");
@@ -70,7 +70,7 @@ MByteBuffer OposPrinter::healthReceipt() const
     labelled(r, "Name:", DeviceName);
     labelled(r, "CCO Version:", soVersionText);
     sequence(r, "|lA");
-    dashes(r, RecLineChars);
+    dashes(r, m_properties.recLineChars());
     r.append(LF);
     sequence(r, "|fP");
     return r;

@@ -47,9 +47,7 @@ long OposPrinter::ClaimDevice(long timeout, long* result)
             claimLock->Unlock();
             throw;
         }
-        m_printMode.setLineWidthDots(model()->dotsPerLine);
-        // In the current unit: MapMode may have been set before the claim.
-        RecLineWidth = mmConvert(model()->dotsPerLine, model()->dotsToUnitsH);
+        m_properties.useWholeLine();
         m_status.resetLastReported(true);
         Claimed = 1;
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 0);

@@ -123,8 +123,8 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         }
         m_config.setModel(found->second);
         m_config.readOptions(configData, t, M, logicalDeviceName, [this] { InitProperties(); });
-        RecLetterQuality = m_config.recLetterQualityOption();
-        CharacterSet = m_config.characterSetOption();
+        m_properties.setRecLetterQuality(m_config.recLetterQualityOption());
+        m_properties.setCharacterSet(m_config.characterSetOption());
 
         for (int i = 0; i < TSTImageCount; ++i) {
             std::wstring key = L"TSTPreDefinedImage" + std::to_wstring(i + 1);

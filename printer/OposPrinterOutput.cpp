@@ -126,7 +126,7 @@ MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* by
 
 int OposPrinter::checkPrinterSettings()
 {
-    return m_printMode.refreshSettings(*model(), CharacterSet);
+    return m_printMode.refreshSettings(*model(), m_properties.characterSet());
 }
 
 void OposPrinter::doPrintData(int mode, PrintData* request)

@@ -111,10 +111,10 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         return;
     }
 
-    if (RotateSpecial == kRight90 || RotateSpecial == kLeft90) {
+    if (m_properties.rotateSpecial() == kRight90 || m_properties.rotateSpecial() == kLeft90) {
         // One barcode on a sideways page of its own.
         long rc = 0;
-        RotatePrint(station, RotateSpecial | kBarcodeFlag, &rc);
+        RotatePrint(station, m_properties.rotateSpecial() | kBarcodeFlag, &rc);
         if (rc != 0)
             return;
         long barcodeRc = 0;
@@ -133,13 +133,13 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         // upside-down printing.
         UpsideDownScope scope(m_printMode, false);
         m_printMode.setUpsideDown(0);
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
         return;
     }
 
-    const int turned = m_printMode.upsideDown() || RotateSpecial == kRotate180 ? 1 : 0;
+    const int turned = m_printMode.upsideDown() || m_properties.rotateSpecial() == kRotate180 ? 1 : 0;
     if (turned == m_printMode.upsideDown()) {
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
         return;
     }
     // The orientation of this request only: its own settings carry it, and
@@ -149,5 +149,5 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
     m_printMode.setSettingsDirty(1);
     request->settingsChanged = checkPrinterSettings();
     request->settings = m_printMode.settings();
-    printOrEnqueue(AsyncMode, request.ptr());
+    printOrEnqueue(m_properties.asyncMode(), request.ptr());
 }

@@ -291,13 +291,13 @@ void OposPrinter::printRotatedData()
         page.barcodes.clear();
         model()->addPageModeControl(out.ptr(), PMC_PRINT_PAGE, 0, 0);
         request->data.push_back(out);
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
     }
 
     while (!sidewaysBitmaps.empty()) {
         MClassRef<PrintData> bitmap = sidewaysBitmaps.front();
         sidewaysBitmaps.pop_front();
-        printOrEnqueue(AsyncMode, bitmap.ptr());
+        printOrEnqueue(m_properties.asyncMode(), bitmap.ptr());
     }
 }
 

@@ -90,5 +90,5 @@ void OposPrinter::endTransaction(long station)
                                      "Rotated printing could not be left and resumed");
         return;
     }
-    printOrEnqueue(AsyncMode, record.ptr());
+    printOrEnqueue(m_properties.asyncMode(), record.ptr());
 }

@@ -98,7 +98,7 @@ TEST(ParseBarCode, SizesInDotsWithTheModelsTables)
 {
     // Tevan: 180 dpi down, 203 across, so the two axes convert differently.
     auto p = printerOn(L"OLM-Tevan");
-    p->MapMode = 4; // 0.01 mm
+    p->properties().setMapMode(4); // 0.01 mm
     MByteBuffer data = bytesOf("4901234567894");
     struct {
         int sideways;

@@ -186,7 +186,7 @@ TEST(MData, FontBBaseModeCarriesIntoAttributes)
 TEST(MData, NarrowLineIsCentredOnThePaper)
 {
     auto p = printerOn();
-    p->doRecLineChars(30);
+    p->properties().doRecLineChars(30);
     EXPECT_EQ(parse(*p, "ab\ncd\n").all, cat({B, times(6, "20"), "61 62 0A", times(6, "20"), "63 64 0A"}));
 }
 
@@ -218,12 +218,12 @@ TEST(MData, OverflowingRightColumnMovesToTheNextLine)
 TEST(MData, DoubleByteCharacterIsNeverSplitAcrossLines)
 {
     auto p = printerOn();
-    p->CharacterSet = 932;
+    p->properties().setCharacterSet(932);
     // 41 cells, then a two-byte character: it goes whole to the next line.
     EXPECT_EQ(parse(*p, std::string(41, 'a') + "\x82\xa0" + "b\n").all,
               cat({B, times(41, "61"), "0A", "82 A0 62 0A"}));
     // The same bytes in a single-byte code page fill the line byte by byte.
-    p->CharacterSet = 437;
+    p->properties().setCharacterSet(437);
     EXPECT_EQ(parse(*p, std::string(41, 'a') + "\x82\xa0" + "b\n").all,
               cat({B, times(41, "61"), "82 0A A0 62 0A"}));
 }

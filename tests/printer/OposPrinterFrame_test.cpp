@@ -143,7 +143,7 @@ TEST_P(EntryCheck, ByLevel)
     p.opened = c.opened;
     p.Claimed = c.claimed;
     p.DeviceEnabled = c.enabled;
-    p.AsyncMode = c.asyncMode;
+    p.properties().setAsyncMode(c.asyncMode);
     p.State = c.state;
     long result = -1;
     p.runMethod(M, &result, c.level, c.station, false, [] {});

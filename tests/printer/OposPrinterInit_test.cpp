@@ -46,17 +46,17 @@ TEST_P(InitPerModel, PropertiesAtOpen)
     ASSERT_NE(p->model(), nullptr);
     p->InitProperties();
 
-    EXPECT_EQ(p->RecLineChars, m.lineChars);
+    EXPECT_EQ(p->properties().recLineChars(), m.lineChars);
     EXPECT_EQ(p->printMode().fontLineChars(), p->model()->fontACharsPerLine);
     EXPECT_EQ(p->printMode().lineHeightDots(), 24);
-    EXPECT_EQ(p->RecLineHeight, 24);
+    EXPECT_EQ(p->properties().recLineHeight(), 24);
     EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
-    EXPECT_EQ(p->RecLineSpacing, 30);
+    EXPECT_EQ(p->properties().recLineSpacing(), 30);
     EXPECT_EQ(p->printMode().charWidthDots(), 12);
     EXPECT_EQ(p->printMode().lineWidthDots(), m.lineWidthDots);
-    EXPECT_EQ(p->RecLineWidth, m.lineWidthDots);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 30);
-    EXPECT_EQ(p->RecSidewaysMaxLines, m.sidewaysMaxLines);
+    EXPECT_EQ(p->properties().recLineWidth(), m.lineWidthDots);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 24) / 30);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), m.sidewaysMaxLines);
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
@@ -64,7 +64,7 @@ TEST_P(InitPerModel, PropertiesAtOpen)
     EXPECT_EQ(p->DeviceName, p->model()->deviceName);
     EXPECT_EQ(p->DeviceDescription, p->model()->deviceDescription);
     EXPECT_EQ(p->ServiceObjectDescription, p->model()->serviceDescription);
-    EXPECT_EQ(p->CharacterSet, p->model()->defaultCharacterSet);
+    EXPECT_EQ(p->properties().characterSet(), p->model()->defaultCharacterSet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
@@ -79,22 +79,26 @@ INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
 TEST(InitProperties, FixedValues)
 {
     auto p = printerOn(L"OLM-Orvel");
-    p->MapMode = 3;
+    p->properties().setMapMode(3);
     p->output().setErrorLevel(2);
     p->InitProperties();
 
-    EXPECT_EQ(p->CapCharacterSet, 998);
-    for (int cap : {p->CapCoverSensor, p->CapMapCharacterSet, p->CapTransaction, p->CapRecPresent, p->CapRecBarCode,
-                    p->CapRecBitmap, p->CapRecColor, p->CapRecDhigh, p->CapRecDwide, p->CapRecDwideDhigh})
-        EXPECT_EQ(cap, 1);
-    for (int cap : {p->CapJrnPresent, p->CapSlpPresent, p->CapConcurrentJrnRec, p->CapRecPageMode, p->CapSlpFullslip,
-                    p->CapSlpBothSidesPrint, p->CapRecCartridgeSensor})
-        EXPECT_EQ(cap, 0);
-    EXPECT_EQ(p->MapMode, 1);
+    const PrinterProperties& props = p->properties();
+    EXPECT_EQ(props.capability(8548), 998); // CapCharacterSet
+    // CapCoverSensor, CapMapCharacterSet, CapTransaction, CapRecPresent,
+    // CapRecBarCode, CapRecBitmap, CapRecColor, CapRecDhigh, CapRecDwide,
+    // CapRecDwideDhigh
+    for (long cap : {8504, 8558, 8549, 8527, 8516, 8517, 8553, 8519, 8520, 8521})
+        EXPECT_EQ(props.capability(cap), 1) << cap;
+    // CapJrnPresent, CapSlpPresent, CapConcurrentJrnRec, CapRecPageMode,
+    // CapSlpFullslip, CapSlpBothSidesPrint, CapRecCartridgeSensor
+    for (long cap : {8513, 8544, 8501, 8560, 8540, 8555, 8552})
+        EXPECT_EQ(props.capability(cap), 0) << cap;
+    EXPECT_EQ(p->properties().mapMode(), 1);
     EXPECT_EQ(p->output().errorLevel(), 1);
-    EXPECT_EQ(p->RotateSpecial, 1);
-    EXPECT_EQ(p->RecCartridgeState, 268435456);
-    EXPECT_EQ(p->RecCurrentCartridge, 1);
+    EXPECT_EQ(p->properties().rotateSpecial(), 1);
+    EXPECT_EQ(p->properties().recCartridgeState(), 268435456);
+    EXPECT_EQ(p->properties().recCurrentCartridge(), 1);
     EXPECT_EQ(p->status().sueJamPaperError(), 100034);
     EXPECT_EQ(p->status().sueVoltageInvalid(), 100035);
     EXPECT_EQ(p->status().suePaperStationJam(), 100036);
@@ -107,7 +111,7 @@ TEST(LineMetrics, SmallFontAboveFontACount)
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
     p->printMode().setSettingsDirty(0);
-    p->doRecLineChars(43);
+    p->properties().doRecLineChars(43);
 
     EXPECT_EQ(p->printMode().fontLineChars(), 56);
     EXPECT_EQ(p->printMode().basePrintMode() & 1, 1);
@@ -116,10 +120,10 @@ TEST(LineMetrics, SmallFontAboveFontACount)
     EXPECT_EQ(p->printMode().lineWidthDots(), 387);
     // The default spacing comes from the large font's height.
     EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 17) / 30);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 17) / 30);
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
-    p->doRecLineChars(42);
+    p->properties().doRecLineChars(42);
     EXPECT_EQ(p->printMode().basePrintMode() & 1, 0);
     EXPECT_EQ(p->printMode().lineHeightDots(), 24);
 }
@@ -133,10 +137,10 @@ TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
     auto p = printerOn(L"OLM-Sarik");
     p->InitProperties();
     for (const Case& c : cases) {
-        p->doRecLineSpacingDots(c.requested);
+        p->properties().doRecLineSpacingDots(c.requested);
         EXPECT_EQ(p->printMode().lineSpacingDots(), c.expected) << c.requested;
-        EXPECT_EQ(p->RecLineSpacing, c.expected) << c.requested;
-        EXPECT_EQ(p->RecSidewaysMaxLines, 512 / c.expected) << c.requested;
+        EXPECT_EQ(p->properties().recLineSpacing(), c.expected) << c.requested;
+        EXPECT_EQ(p->properties().recSidewaysMaxLines(), 512 / c.expected) << c.requested;
     }
 }
 
@@ -145,8 +149,8 @@ TEST(LineMetrics, ConfiguredSpacingAtOpen)
     auto p = printerOn(L"OLM-Orvel", 42, 60);
     p->InitProperties();
     EXPECT_EQ(p->printMode().lineSpacingDots(), 60);
-    EXPECT_EQ(p->RecLineSpacing, 60);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 60);
+    EXPECT_EQ(p->properties().recLineSpacing(), 60);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 24) / 60);
 }
 
 TEST(MapMode, ConversionsAt203Dpi)
@@ -159,10 +163,10 @@ TEST(MapMode, ConversionsAt203Dpi)
     auto p = printerOn(L"OLM-Orvel");
     ModelInfo* m = p->model();
     for (const Case& c : cases) {
-        p->MapMode = c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.units, m->unitsToDotsV), c.dots) << c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsH), c.units) << c.mapMode;
+        p->properties().setMapMode(c.mapMode);
+        EXPECT_EQ(p->properties().mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
+        EXPECT_EQ(p->properties().mmConvert(c.units, m->unitsToDotsV), c.dots) << c.mapMode;
+        EXPECT_EQ(p->properties().mmConvert(c.dots, m->dotsToUnitsH), c.units) << c.mapMode;
     }
 }
 
@@ -170,25 +174,25 @@ TEST(MapMode, AxesOfDifferentResolution)
 {
     auto p = printerOn(L"OLM-Tevan");
     p->InitProperties();
-    p->MapMode = 4;
-    p->mapModeConvert(1);
+    p->properties().setMapMode(4);
+    p->properties().mapModeConvert(1);
     // Vertical 180 dpi, horizontal 203 dpi.
-    EXPECT_EQ(p->RecLineHeight, (24 * 2540 + 90) / 180);
-    EXPECT_EQ(p->RecLineSpacing, (30 * 2540 + 90) / 180);
-    EXPECT_EQ(p->RecLineWidth, (504 * 2540 + 101) / 203);
+    EXPECT_EQ(p->properties().recLineHeight(), (24 * 2540 + 90) / 180);
+    EXPECT_EQ(p->properties().recLineSpacing(), (30 * 2540 + 90) / 180);
+    EXPECT_EQ(p->properties().recLineWidth(), (504 * 2540 + 101) / 203);
 }
 
 TEST(MapMode, UnitsBackToDots)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->MapMode = 4;
-    p->mapModeConvert(1);
-    EXPECT_EQ(p->RecLineHeight, 300);
-    EXPECT_EQ(p->RecLineSpacing, 375);
+    p->properties().setMapMode(4);
+    p->properties().mapModeConvert(1);
+    EXPECT_EQ(p->properties().recLineHeight(), 300);
+    EXPECT_EQ(p->properties().recLineSpacing(), 375);
     p->printMode().setLineHeightDots(0);
     p->printMode().setLineSpacingDots(0);
-    p->mapModeConvert(0);
+    p->properties().mapModeConvert(0);
     EXPECT_EQ(p->printMode().lineHeightDots(), 24);
     EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
 }
@@ -196,18 +200,18 @@ TEST(MapMode, UnitsBackToDots)
 TEST(MapMode, LargeValuesDoNotOverflow)
 {
     auto p = printerOn(L"OLM-Orvel");
-    p->MapMode = 4;
+    p->properties().setMapMode(4);
     const int big = INT_MAX / 100;
     const int64_t expected = (static_cast<int64_t>(big) * 2540 + 101) / 203;
-    EXPECT_EQ(p->mmConvert(big, p->model()->dotsToUnitsV), static_cast<int>(expected));
-    EXPECT_EQ(p->mmConvert(-30, p->model()->dotsToUnitsV), (-30 * 2540 + 101) / 203);
+    EXPECT_EQ(p->properties().mmConvert(big, p->model()->dotsToUnitsV), static_cast<int>(expected));
+    EXPECT_EQ(p->properties().mmConvert(-30, p->model()->dotsToUnitsV), (-30 * 2540 + 101) / 203);
 }
 
 TEST(BasePrintMode, FollowsTheFont)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->doRecLineChars(56);
+    p->properties().doRecLineChars(56);
     mutil::MBufClassRef<mutil::MByteBuffer> b = p->getBasePrintMode();
     ASSERT_TRUE(b.IsSet());
     ASSERT_GE(b->length(), 3);

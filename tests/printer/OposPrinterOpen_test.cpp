@@ -102,13 +102,13 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->DeviceName, p->model()->deviceName);
 
     // Properties after open.
-    EXPECT_EQ(p->RecLineChars, 42);
-    EXPECT_EQ(p->RecLineHeight, 24);
-    EXPECT_EQ(p->RecLineSpacing, 30);
-    EXPECT_EQ(p->RecLineWidth, 504);
-    EXPECT_EQ(p->RecLinesToPaperCut, 4);
-    EXPECT_EQ(p->RecSidewaysMaxLines, 19);
-    EXPECT_EQ(p->CharacterSet, 437);
+    EXPECT_EQ(p->properties().recLineChars(), 42);
+    EXPECT_EQ(p->properties().recLineHeight(), 24);
+    EXPECT_EQ(p->properties().recLineSpacing(), 30);
+    EXPECT_EQ(p->properties().recLineWidth(), 504);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), 4);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), 19);
+    EXPECT_EQ(p->properties().characterSet(), 437);
 
     // Output state and defaults of the optional keys.
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
@@ -427,9 +427,9 @@ int lineWidth(OposPrinter& p) { return p.model()->lineWidth; }
 int leftMargin(OposPrinter& p) { return p.model()->leftMargin; }
 int rightMargin(OposPrinter& p) { return p.model()->rightMargin; }
 int cutFormat(OposPrinter& p) { return p.config().cutFormat(); }
-int characterSet(OposPrinter& p) { return p.CharacterSet; }
+int characterSet(OposPrinter& p) { return p.properties().characterSet(); }
 int printTimes(OposPrinter& p) { return p.config().bitmapPrintTimes(); }
-int letterQuality(OposPrinter& p) { return p.RecLetterQuality; }
+int letterQuality(OposPrinter& p) { return p.properties().recLetterQuality(); }
 int halftoneMethod(OposPrinter& p) { return p.config().halftoneMethod(); }
 int codeSet(OposPrinter& p) { return p.config().code128CodeSet(); }
 int modelCodeSet(OposPrinter& p) { return p.model()->code128CodeSet; }
@@ -439,7 +439,7 @@ int fastSynch(OposPrinter& p) { return p.config().fastSynch(); }
 int markFeed(OposPrinter& p) { return p.config().markFeedEnabled(); }
 int crCommand(OposPrinter& p) { return p.model()->crCommand; }
 int tally(OposPrinter& p) { return p.model()->tallyIntervalHours; }
-int recLineChars(OposPrinter& p) { return p.RecLineChars; }
+int recLineChars(OposPrinter& p) { return p.properties().recLineChars(); }
 int modelLineChars(OposPrinter& p) { return p.model()->recLineChars; }
 int blockSize(OposPrinter& p) { return p.model()->asyncBlockSize; }
 int barcodeWidth(OposPrinter& p) { return p.model()->barcodeWidth; }
@@ -559,8 +559,8 @@ TEST_F(OpenTest, KioskLineGeometryFromPaperWidthAndMargins)
     EXPECT_EQ(p->model()->dotsPerLine, dots);
     EXPECT_EQ(p->model()->fontACharsPerLine, dots / 12);
     // The replacement for a line count below 1 is the recomputed font-A count.
-    EXPECT_EQ(p->RecLineChars, dots / 12);
-    EXPECT_EQ(p->RecSidewaysMaxLines, dots / 30);
+    EXPECT_EQ(p->properties().recLineChars(), dots / 12);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), dots / 30);
     EXPECT_EQ(p->DeviceName, L"WY-Vimba Printer");
 }
 

@@ -96,7 +96,7 @@ TEST_F(ParserOnOpenPrinter, ConfiguredOptionsShapeTheBytes)
 TEST_F(ParserOnOpenPrinter, KioskModelParsesItsOwnLineWidth)
 {
     OposPrinter& p = open({{L"OptionRecLineChars", L"50"}}, L"WY-Halvo");
-    ASSERT_EQ(p.RecLineChars, 50);
+    ASSERT_EQ(p.properties().recLineChars(), 50);
     const std::string out = print(p, std::wstring(51, L'x') + L"\n");
     // The kiosk font's line can be wider than RecLineChars: centred.
     const int lead = p.printMode().fontLineChars() > 50 ? (p.printMode().fontLineChars() - 50) / 2 : 0;

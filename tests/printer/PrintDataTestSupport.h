@@ -29,7 +29,7 @@ inline std::unique_ptr<OposPrinter> printerOn(const wchar_t* name = L"OLM-Orvel"
     p->model()->recLineChars = lineChars;
     p->model()->recLineSpacing = 30;
     p->InitProperties();
-    p->CharacterSet = 437;
+    p->properties().setCharacterSet(437);
     p->printMode().setInternationalCharSet(-1);
     p->config().setCutFormat(2);
     p->config().setEscChar(0);

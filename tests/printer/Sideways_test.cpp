@@ -265,7 +265,7 @@ TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
     } rows[] = {{0x101, 1, 0}, {0x101, 0x101, 1}, {0x2101, 0x101, 1}, {0x102, 0x101, 0}, {0x1102, 1, 1}};
     for (const auto& row : rows) {
         p->printMode().setRotation(row.rotation);
-        p->RotateSpecial = row.rotateSpecial;
+        p->properties().setRotateSpecial(row.rotateSpecial);
         EXPECT_EQ(parse(kBarcode).barcodes.size(), row.barcodes) << std::hex << row.rotation;
     }
 }

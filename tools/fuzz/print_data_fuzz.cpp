@@ -132,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.InitProperties();
         static const int kCharacterSets[4] = {850, 998, 932, 1252};
         static const int kCutFormats[4] = {1, 2, 3, 2};
-        p.CharacterSet = kCharacterSets[variant];
+        p.properties().setCharacterSet(kCharacterSets[variant]);
         p.config().setCutFormat(kCutFormats[variant]);
         const int lineChars[4] = {model->fontACharsPerLine, model->fontBCharsPerLine, 30, 48};
-        p.doRecLineChars(lineChars[width]);
-        p.MapMode = variant + 1;
+        p.properties().doRecLineChars(lineChars[width]);
+        p.properties().setMapMode(variant + 1);
         // The last variant prints upside down, where barcodes are refused.
         p.printMode().setUpsideDown(variant == 3 ? 1 : 0);
         p.printMode().setRotation(0);

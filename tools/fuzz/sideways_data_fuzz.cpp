@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         p.config().setModel(model);
         p.InitProperties();
-        p.CharacterSet = 437;
-        p.doRecLineChars(model->fontACharsPerLine);
-        p.RotateSpecial = kRotateSpecial[(sel >> 6) & 3];
+        p.properties().setCharacterSet(437);
+        p.properties().doRecLineChars(model->fontACharsPerLine);
+        p.properties().setRotateSpecial(kRotateSpecial[(sel >> 6) & 3]);
         p.printMode().setRotation(rotation);
         p.printMode().setSideways(1);
         p.printMode().setUpsideDown((rotation & 0xFF) == 0x02 ? 1 : 0);
