@@ -191,7 +191,7 @@ void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
     request->data.push_back(placeholder);
     request->bitmaps.push_back(slot);
     // Printed after the page.
-    printer->sidewaysBitmaps.push_back(request);
+    printer->sidewaysCollector().addBitmap(request);
 }
 
 void MData::doRotatedFeed(ParseState& s, const Sequence& q)

@@ -201,7 +201,7 @@ void OposPrinter::validate2STinTranscation(int gate)
     if (gate == 0)
         return;
     const Model2ST* kiosk = dynamic_cast<const Model2ST*>(model());
-    if (kiosk && kiosk->mode2ST >= 1 && kiosk->mode2ST <= 3 && inTransaction == 0)
+    if (kiosk && kiosk->mode2ST >= 1 && kiosk->mode2ST <= 3 && !m_transaction.active())
         throw new MOposException(106, "Not in Transcation");
 }
 

@@ -24,6 +24,8 @@
 #include "PrinterConfig.h"
 #include "PrinterProperties.h"
 #include "PrinterStatus.h"
+#include "SidewaysCollector.h"
+#include "TransactionCollector.h"
 #include "PrintData.h"
 
 class ModelInfo;
@@ -145,9 +147,6 @@ public:
     // Output state.
     std::atomic<int> syncPrintCount{0};
     std::atomic<int> unackedBytes{0};
-    int inTransaction = 0;
-    mutil::MBufClassRef<mutil::MByteBuffer> sidewaysBuffer;
-    std::list<mutil::MClassRef<PrintData>> sidewaysBitmaps;
     // Cookie of the image last downloaded to the printer, -1 for none;
     // immediate and queued output both read and write it.
     std::atomic<int> lastBitmapCookie{-1};
@@ -248,7 +247,6 @@ public:
     static const int OutstandingByteLimit = 3072;
     static const int BufferedStatusWaitMs = 20000;
 
-    mutil::MClassRef<PrintData> transactionData;
 
     // Sideways printing and data validation; barcodes, cut and mark feed;
     // transactions.
@@ -327,6 +325,9 @@ public:
     PrintModeState& printMode() { return m_printMode; }
     PrinterStatus& status() { return m_status; }
     PrinterProperties& properties() { return m_properties; }
+    SidewaysCollector& sidewaysCollector() { return m_sideways; }
+    const SidewaysCollector& sidewaysCollector() const { return m_sideways; }
+    TransactionCollector& transaction() { return m_transaction; }
     const PrinterProperties& properties() const { return m_properties; }
     const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
@@ -336,6 +337,8 @@ private:
     PrintModeState m_printMode;
     PrinterStatus m_status;
     PrinterProperties m_properties;
+    SidewaysCollector m_sideways;
+    TransactionCollector m_transaction;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

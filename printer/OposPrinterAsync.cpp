@@ -61,12 +61,7 @@ long OposPrinter::PrintNormal(long station, wchar_t* data, long length, long* re
         MBufClassRef<MByteBuffer> converted = takePrintText(M, station, data, length);
         if (m_printMode.sideways()) {
             // Laid out and printed when sideways printing ends.
-            if (sidewaysBuffer.NotSet())
-                sidewaysBuffer = new MByteBuffer();
-            sidewaysBuffer->append(converted.ref());
-            sidewaysBuffer->append(0x1B);
-            sidewaysBuffer->append(static_cast<unsigned char>('|'));
-            sidewaysBuffer->append(static_cast<unsigned char>('N'));
+            m_sideways.appendText(converted.ref());
             return;
         }
         MClassRef<PrintData> record(new PrintData());
@@ -98,23 +93,17 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
     if (t)
         t->TraceF(M, L"*Async %ls, Data Count %d", StrTrueFalse(mode == 1), static_cast<int>(record->data.size()));
 
-    if (inTransaction && mode != -1) {
+    if (m_transaction.active() && mode != -1) {
         if (t)
             t->TraceF(M, L" Adding to transaction");
-        if (transactionData.NotSet())
-            transactionData = new PrintData();
-        PrintData& collected = transactionData.ref();
         if (record->settings.IsSet())
-            collected.data.push_back(record->settings);
+            m_transaction.addSettings(record->settings);
         if (checkPrinterSettings()) {
             if (t)
                 t->TraceF(M, L"  Updating settings");
-            collected.data.push_back(m_printMode.settings());
+            m_transaction.addSettings(m_printMode.settings());
         }
-        for (const MBufClassRef<MByteBuffer>& buffer : record->data)
-            collected.data.push_back(buffer);
-        for (const MClassRef<MPrinterBitmap>& bitmap : record->bitmaps)
-            collected.bitmaps.push_back(bitmap);
+        m_transaction.add(*record);
         return;
     }
 

@@ -149,7 +149,7 @@ void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long align
     request->bitmaps.push_back(bitmap);
     bitmap.Release();
     if (restore.sideways())
-        sidewaysBitmaps.push_back(request);
+        m_sideways.addBitmap(request);
     else
         printOrEnqueue(m_properties.asyncMode(), request.ptr());
 }

@@ -179,10 +179,8 @@ void OposPrinter::resetRotationAndTransaction()
     m_printMode.setUpsideDown(0);
     m_printMode.setSideways(0);
     m_printMode.setRotateBarcodes(0);
-    sidewaysBuffer.Release();
-    sidewaysBitmaps.clear();
-    inTransaction = 0;
-    transactionData.Release();
+    m_sideways.clear();
+    m_transaction.reset();
 }
 
 long OposPrinter::COFreezeEvents(int freeze, long* result)

@@ -134,9 +134,8 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
             id = -1;
 
         m_printMode.resetForOpen();
-        sidewaysBuffer.Release();
-        sidewaysBitmaps.clear();
-        inTransaction = 0;
+        m_sideways.clear();
+        m_transaction.reset();
         lastBitmapCookie = -1;
         m_status.resetForOpen();
         unackedBytes = 0;

@@ -105,9 +105,7 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         // read back.
         if (!sequence.write(escape))
             throw new MOposException(106, "Illegal data for symbology %d", sequence.symbology);
-        if (sidewaysBuffer.NotSet())
-            sidewaysBuffer = new MByteBuffer();
-        sidewaysBuffer->append(escape);
+        m_sideways.append(escape);
         return;
     }
 

@@ -92,9 +92,7 @@ void OposPrinter::rotate(long value)
             throw new MOposException(106, toRight ? "Right90: Cannot switch from Left90!"
                                                   : "Left90: Cannot switch from Right90!");
         // Each sideways page starts empty.
-        MBufClassRef<MByteBuffer> fresh(new MByteBuffer());
-        sidewaysBitmaps.clear();
-        sidewaysBuffer = fresh;
+        m_sideways.begin();
         m_printMode.setUpsideDown(toRight ? 0 : 1);
         m_printMode.setSideways(1);
         m_printMode.setSettingsDirty(1);
@@ -145,10 +143,7 @@ void OposPrinter::endRotation()
         }
     }
     m_printMode.setSideways(0);
-    if (sidewaysBuffer.IsSet())
-        sidewaysBuffer->clear();
-    sidewaysBuffer.Release();
-    sidewaysBitmaps.clear();
+    m_sideways.clear();
     if (t)
         t->TraceN(M, L" Rotated printing is off");
     m_printMode.setUpsideDown(0);
@@ -197,8 +192,9 @@ void OposPrinter::printRotatedData()
         t->TraceN(M, L" Printing data rotated 90 %ls", m_printMode.upsideDown() ? L"left" : L"right");
 
     RotatedPrintData page;
-    if (sidewaysBuffer.IsSet() && sidewaysBuffer->notEmpty())
-        parseRotatedData(false, sidewaysBuffer.ref(), page);
+    MByteBuffer* collected = m_sideways.data();
+    if (collected && collected->notEmpty())
+        parseRotatedData(false, *collected, page);
     if (!page.lines.empty() || !page.barcodes.empty()) {
         const int W = page.sidewaysMaxChars;
         const RotatedPrintChar blank(m_printMode.basePrintMode(), ' ');
@@ -294,9 +290,8 @@ void OposPrinter::printRotatedData()
         printOrEnqueue(m_properties.asyncMode(), request.ptr());
     }
 
-    while (!sidewaysBitmaps.empty()) {
-        MClassRef<PrintData> bitmap = sidewaysBitmaps.front();
-        sidewaysBitmaps.pop_front();
+    MClassRef<PrintData> bitmap;
+    while (m_sideways.takeBitmap(bitmap)) {
         printOrEnqueue(m_properties.asyncMode(), bitmap.ptr());
     }
 }

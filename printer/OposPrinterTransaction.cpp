@@ -38,16 +38,14 @@ void OposPrinter::beginTransaction()
         t->TraceN(M, L" Beginning transaction");
     if (m_printMode.upsideDown() || m_printMode.sideways())
         throw new MOposException(106, "Transaction start illegal during rotated printing.");
-    if (inTransaction) {
+    if (m_transaction.active()) {
         if (t)
             t->TraceN(M, L"   (Already begun...continuing)");
         return;
     }
-    inTransaction = 1;
-    transactionData = new PrintData();
     // The transaction sends the settings first when they were just rebuilt.
-    transactionData->settingsChanged = checkPrinterSettings();
-    transactionData->settings = m_printMode.settings();
+    const int changed = checkPrinterSettings();
+    m_transaction.begin(changed, m_printMode.settings());
 }
 
 void OposPrinter::endTransaction(long station)
@@ -55,7 +53,7 @@ void OposPrinter::endTransaction(long station)
     static const wchar_t* const M = L"Printer.TransactionPrint";
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceN(M, L" Ending transaction");
-    if (!inTransaction)
+    if (!m_transaction.active())
         throw new MOposException(106, "Not in a transaction.");
 
     // Rotated printing begun inside the transaction: leaving it puts the
@@ -78,9 +76,7 @@ void OposPrinter::endTransaction(long station)
         setRC(0L, 0L);
     }
 
-    inTransaction = 0;
-    MClassRef<PrintData> record = transactionData;
-    transactionData.Release();
+    MClassRef<PrintData> record = m_transaction.end();
     if (failure != 0 || record.NotSet() || record->data.empty()) {
         // The settings taken at the begin were never sent.
         m_printMode.setSettingsDirty(1);

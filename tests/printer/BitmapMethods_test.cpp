@@ -79,8 +79,8 @@ TEST_F(BitmapRoad, SidewaysBitmapsWaitForTheEndOfSidewaysPrinting)
     p->printMode().setSettingsDirty(0);
     std::wstring name = a();
     ASSERT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 0);
-    ASSERT_EQ(p->sidewaysBitmaps.size(), 1u);
-    PrintData& request = p->sidewaysBitmaps.front().ref();
+    ASSERT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
+    const PrintData& request = p->sidewaysCollector().bitmaps().front().ref();
     ASSERT_EQ(request.data.size(), 1u);
     EXPECT_EQ(printdata_test::hex(request.data[0].ref()), "00 42 4D 00 00 00");
     ASSERT_EQ(request.bitmaps.size(), 1u);
@@ -93,19 +93,19 @@ TEST_F(BitmapRoad, SidewaysBitmapsWaitForTheEndOfSidewaysPrinting)
     // Without bitmap rotation nothing is built.
     p->printMode().setRotation(0x101);
     EXPECT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 106);
-    EXPECT_EQ(p->sidewaysBitmaps.size(), 1u);
+    EXPECT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
 }
 
 TEST_F(BitmapRoad, UpsideDownBitmapInATransactionCarriesSettingsWithoutRotation)
 {
-    p->inTransaction = 1;
+    p->transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     p->printMode().setUpsideDown(1);
     p->printMode().setRotation(0x2103);
     p->printMode().setSettingsDirty(1);
     std::wstring name = a();
     ASSERT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 0);
-    ASSERT_TRUE(p->transactionData.IsSet());
-    PrintData& collected = p->transactionData.ref();
+    ASSERT_TRUE(p->transaction().collected() != nullptr);
+    const PrintData& collected = *p->transaction().collected();
     ASSERT_EQ(collected.bitmaps.size(), 1u);
     // Mirrored to the right end of the 512 dots.
     EXPECT_EQ(collected.bitmaps[0]->BitsWide, 512);

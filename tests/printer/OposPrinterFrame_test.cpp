@@ -256,9 +256,9 @@ TEST(Frame, KioskTransactionCheck)
         EXPECT_EQ(e->GetErrorCode(), 106);
         delete e;
     }
-    p.inTransaction = 1;
+    p.transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     EXPECT_NO_THROW(p.validate2STinTranscation(1));
-    p.inTransaction = 0;
+    p.transaction().reset();
     ext->mode2ST = 0;
     EXPECT_NO_THROW(p.validate2STinTranscation(1));
     ext->mode2ST = savedMode;

@@ -372,7 +372,7 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
 
 TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
 {
-    printer->inTransaction = 1;
+    printer->transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     long r = -1;
     wchar_t normal[] = L"in the transaction\n";
     printer->PrintNormal(2, normal, static_cast<long>(wcslen(normal)), &r);
@@ -386,13 +386,12 @@ TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
     EXPECT_NE(s.find("now\n"), std::string::npos);
     EXPECT_EQ(s.find("transaction"), std::string::npos);
 
-    ASSERT_TRUE(printer->transactionData.IsSet());
+    ASSERT_TRUE(printer->transaction().collected() != nullptr);
     std::string collected;
-    for (const auto& b : printer->transactionData->data)
+    for (const auto& b : printer->transaction().collected()->data)
         collected.append(reinterpret_cast<const char*>(b->getConstBuffer()), b->length());
     EXPECT_NE(collected.find("in the transaction\n"), std::string::npos);
-    printer->inTransaction = 0;
-    printer->transactionData.Release();
+    printer->transaction().reset();
 }
 
 TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
@@ -403,14 +402,14 @@ TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
     const size_t from = sim.receivedSize();
     printer->PrintNormal(2, normal, 4, &r);
     EXPECT_EQ(r, 0);
-    ASSERT_TRUE(printer->sidewaysBuffer.IsSet());
-    EXPECT_EQ(bytesOf(printer->sidewaysBuffer.ref()), (Bytes{'s', 'i', 'd', 'e', 0x1B, '|', 'N'}));
+    ASSERT_TRUE(printer->sidewaysCollector().data() != nullptr);
+    EXPECT_EQ(bytesOf(*printer->sidewaysCollector().data()), (Bytes{'s', 'i', 'd', 'e', 0x1B, '|', 'N'}));
     printer->PrintImmediate(2, normal, 4, &r);
     EXPECT_EQ(r, 106);
     std::this_thread::sleep_for(Ms(200));
     EXPECT_EQ(withoutPolls(sim.received(from)), Bytes());
     printer->printMode().setSideways(0);
-    printer->sidewaysBuffer.Release();
+    printer->sidewaysCollector().clear();
 }
 
 } // namespace

@@ -126,15 +126,15 @@ TEST_F(SidewaysService, RotationStates)
 TEST_F(SidewaysService, EnteringStartsEmptyAndEveryChangeResendsTheSettings)
 {
     ASSERT_EQ(rotate(0x101), 0);
-    p->sidewaysBuffer->append(static_cast<unsigned char>('x'));
+    p->sidewaysCollector().data()->append(static_cast<unsigned char>('x'));
     p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x101), 0);
-    EXPECT_EQ(p->sidewaysBuffer->length(), 1) << "continuing keeps what was collected";
+    EXPECT_EQ(p->sidewaysCollector().data()->length(), 1) << "continuing keeps what was collected";
     EXPECT_EQ(p->printMode().settingsDirty(), 0);
 
-    p->sidewaysBuffer->clear();
+    p->sidewaysCollector().data()->clear();
     ASSERT_EQ(rotate(1), 0);
-    EXPECT_TRUE(p->sidewaysBuffer.NotSet());
+    EXPECT_TRUE(p->sidewaysCollector().data() == nullptr);
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
     p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x103), 0);
@@ -302,7 +302,7 @@ TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
         p->printMode().setSideways(1);
         EXPECT_EQ(validate(row.data), row.sideways) << hex(row.data);
     }
-    EXPECT_TRUE(p->sidewaysBuffer.NotSet());
+    EXPECT_TRUE(p->sidewaysCollector().data() == nullptr);
 }
 
 TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
@@ -310,19 +310,19 @@ TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
     p->storedBitmaps[1] = new MPrinterBitmap(p.get(), nullptr);
     p->printMode().setSideways(1);
     EXPECT_EQ(validate("a" + kEsc + "|2Bb\n"), 0);
-    EXPECT_TRUE(p->sidewaysBitmaps.empty());
+    EXPECT_TRUE(p->sidewaysCollector().bitmaps().empty());
 
     const RotatedPrintData r = parse("a" + kEsc + "|2Bb\n" + kEsc + "|3B");
     EXPECT_EQ(r.lines.size(), 2u);
-    ASSERT_EQ(p->sidewaysBitmaps.size(), 1u);
-    const PrintData& request = p->sidewaysBitmaps.front().ref();
+    ASSERT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
+    const PrintData& request = p->sidewaysCollector().bitmaps().front().ref();
     ASSERT_EQ(request.data.size(), 1u);
     EXPECT_EQ(hex(request.data[0].ref()), "00 42 4D 00 04 00 00");
     ASSERT_EQ(request.bitmaps.size(), 1u);
     EXPECT_EQ(request.bitmaps[0].ptr(), p->storedBitmaps[1].ptr());
 
     // Cleared output forgets them.
-    p->sidewaysBitmaps.clear();
+    p->sidewaysCollector().clearBitmaps();
 }
 
 TEST(RotatedPrintLine, ColumnsAlignedOnTheSidewaysLine)
@@ -384,8 +384,8 @@ TEST_F(SidewaysService, TransactionThatCannotResumeItsRotationIsDropped)
     p->model()->capRecRight90 = 0;
     p->TransactionPrint(2, 12, &r);
     EXPECT_EQ(r, 106);
-    EXPECT_EQ(p->inTransaction, 0);
-    EXPECT_TRUE(p->transactionData.NotSet());
+    EXPECT_FALSE(p->transaction().active());
+    EXPECT_TRUE(p->transaction().collected() == nullptr);
     EXPECT_EQ(p->printMode().sideways(), 0);
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
 }

@@ -77,8 +77,8 @@ void checkRecord(const RotatedPrintData& record, const ModelInfo& model, int bas
 
 void checkBitmapRequests(const OposPrinter& p, size_t expected)
 {
-    FUZZ_CHECK(p.sidewaysBitmaps.size() == expected, "collected bitmap requests");
-    for (const auto& request : p.sidewaysBitmaps) {
+    FUZZ_CHECK(p.sidewaysCollector().bitmaps().size() == expected, "collected bitmap requests");
+    for (const auto& request : p.sidewaysCollector().bitmaps()) {
         FUZZ_CHECK(request->data.size() == 1 && request->bitmaps.size() == 1, "bitmap request shape");
         FUZZ_CHECK(PrintData::isPlaceholder(request->data[0].ref()), "bitmap request without placeholder");
         FUZZ_CHECK(request->bitmaps[0].IsSet(), "bitmap request without bitmap");
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.printMode().setRotation(rotation);
         p.printMode().setSideways(1);
         p.printMode().setUpsideDown((rotation & 0xFF) == 0x02 ? 1 : 0);
-        p.sidewaysBitmaps.clear();
+        p.sidewaysCollector().clearBitmaps();
     } catch (mutil::MException* e) {
         delete e;
         FUZZ_CHECK(false, "printer set-up threw");
@@ -154,17 +154,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         FUZZ_CHECK(result == 0, "printing mode reports nothing");
     }
-    const size_t collected = p.sidewaysBitmaps.size();
+    const size_t collected = p.sidewaysCollector().bitmaps().size();
     checkBitmapRequests(p, collected);
     checkRecord(record, *model, p.printMode().basePrintMode());
     if (strict)
         return 0;
 
     // The page itself, collected into a transaction with the bitmaps.
-    p.sidewaysBitmaps.clear();
-    p.sidewaysBuffer = new mutil::MByteBuffer(data + 1, static_cast<int>(size - 1));
-    p.inTransaction = 1;
-    p.transactionData = new PrintData();
+    p.sidewaysCollector().clearBitmaps();
+    p.sidewaysCollector().begin();
+    p.sidewaysCollector().append(mutil::MByteBuffer(data + 1, static_cast<int>(size - 1)));
+    p.transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     try {
         p.printRotatedData();
     } catch (mutil::MException* e) {
@@ -174,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         threw = true;
     }
     FUZZ_CHECK(!threw, "the page layout threw");
-    FUZZ_CHECK(p.sidewaysBitmaps.empty(), "bitmap requests left behind");
-    const PrintData& page = p.transactionData.ref();
+    FUZZ_CHECK(p.sidewaysCollector().bitmaps().empty(), "bitmap requests left behind");
+    const PrintData& page = *p.transaction().collected();
     size_t placeholders = 0;
     for (const auto& buffer : page.data) {
         FUZZ_CHECK(buffer.IsSet(), "unset page buffer");
@@ -194,8 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         FUZZ_CHECK(ended, "page not printed");
     }
-    p.inTransaction = 0;
-    p.transactionData.Release();
-    p.sidewaysBuffer.Release();
+    p.transaction().reset();
+    p.sidewaysCollector().clear();
     return 0;
 }
