@@ -523,7 +523,7 @@ void MData::doBitmap(ParseState& s, const Sequence& q)
         s.reject();
         return;
     }
-    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
+    const MClassRef<MPrinterBitmap>& slot = printer->images().bitmap(static_cast<int>(number));
     if (slot.NotSet())
         return;
     PrintData& record = *s.record;
@@ -784,7 +784,7 @@ void MData::doLogo(ParseState& s, const Sequence& q)
         return;
     }
     ++s.logoExpansions;
-    MBufClassRef<MByteBuffer> logo = printer->convertData(q.first == 't' ? printer->topLogo : printer->bottomLogo);
+    MBufClassRef<MByteBuffer> logo = printer->convertData(q.first == 't' ? printer->images().topLogo() : printer->images().bottomLogo());
     MByteBuffer joined(logo.ref());
     joined.append(*s.data, s.index + 1, s.length - s.index - 1);
     *s.data = std::move(joined);

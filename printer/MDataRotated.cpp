@@ -178,7 +178,7 @@ void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
         s.reject();
         return;
     }
-    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
+    const MClassRef<MPrinterBitmap>& slot = printer->images().bitmap(static_cast<int>(number));
     // Validation only looks: a queued bitmap would print when the
     // rotation ends.
     if (slot.NotSet() || s.strict)

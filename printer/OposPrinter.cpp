@@ -24,8 +24,6 @@ const wchar_t* const kPrinterTraceFolder = L"Printerlog/";
 OposPrinter::OposPrinter()
     : m_status(*this, m_config, m_printMode), m_properties(*this, m_config, m_printMode), m_output(*this, *this)
 {
-    for (int& id : tstImageIds)
-        id = -1;
     FinalConstruct();
 }
 

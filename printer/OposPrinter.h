@@ -25,6 +25,7 @@
 #include "PrinterProperties.h"
 #include "PrinterStatus.h"
 #include "SidewaysCollector.h"
+#include "StoredImages.h"
 #include "TransactionCollector.h"
 #include "PrintData.h"
 
@@ -140,9 +141,6 @@ public:
     // Configuration.
     mutil::MConfigData configData;
     std::wstring modelName;
-    static const int TSTImageCount = 25;
-    std::wstring TSTPreDefinedImage[TSTImageCount];
-    int tstImageIds[TSTImageCount + 1];
 
     // Output state.
     std::atomic<int> syncPrintCount{0};
@@ -150,8 +148,6 @@ public:
     // Cookie of the image last downloaded to the printer, -1 for none;
     // immediate and queued output both read and write it.
     std::atomic<int> lastBitmapCookie{-1};
-    std::wstring topLogo;
-    std::wstring bottomLogo;
 
     // Device and lifecycle.
     mutil::MSemg* claimLock = nullptr; // owned
@@ -204,9 +200,7 @@ public:
     // found invalid or illegal sequences.
     void parseData(bool strict, mutil::MByteBuffer& data, PrintData& record);
     long SetLogo(long location, wchar_t* data, long length, long* result);
-    static const int StoredBitmapCount = 20;
-    // Bitmap numbers 1 to 20.
-    mutil::MClassRef<MPrinterBitmap> storedBitmaps[StoredBitmapCount];
+    static const int StoredBitmapCount = StoredImages::BitmapCount;
 
     // Bitmaps: the methods, and the one road that halftones a picture and
     // builds it for the first bit-image family of the model that fits.
@@ -306,7 +300,6 @@ private:
     mutil::MByteBuffer healthReceipt() const;
     // What a kiosk model adds to the print-mode command of a 2ST mode word.
     void appendKioskPrintMode(mutil::MByteBuffer& out);
-    bool isPredefinedImage(const std::wstring& fileName) const;
 
     // OutputQueueClient
     void printQueued(PrintData& request) override;
@@ -328,6 +321,8 @@ public:
     SidewaysCollector& sidewaysCollector() { return m_sideways; }
     const SidewaysCollector& sidewaysCollector() const { return m_sideways; }
     TransactionCollector& transaction() { return m_transaction; }
+    StoredImages& images() { return m_images; }
+    const StoredImages& images() const { return m_images; }
     const PrinterProperties& properties() const { return m_properties; }
     const PrintModeState& printMode() const { return m_printMode; }
     OutputQueue& output() { return m_output; }
@@ -339,6 +334,7 @@ private:
     PrinterProperties m_properties;
     SidewaysCollector m_sideways;
     TransactionCollector m_transaction;
+    StoredImages m_images;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

@@ -84,7 +84,7 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
         buildBitmap(bitmap, bitmapNumber, name, widthDots, alignmentDots, nullptr);
         bitmap->Stored = 1;
         // Requests that hold the old bitmap keep it until they are done.
-        storedBitmaps[bitmapNumber - 1] = bitmap;
+        m_images.storeBitmap(static_cast<int>(bitmapNumber - 1), bitmap);
     });
 }
 

@@ -126,12 +126,7 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         m_properties.setRecLetterQuality(m_config.recLetterQualityOption());
         m_properties.setCharacterSet(m_config.characterSetOption());
 
-        for (int i = 0; i < TSTImageCount; ++i) {
-            std::wstring key = L"TSTPreDefinedImage" + std::to_wstring(i + 1);
-            TSTPreDefinedImage[i] = configData.data(key.c_str(), L"");
-        }
-        for (int& id : tstImageIds)
-            id = -1;
+        m_images.readPredefinedImages(configData);
 
         m_printMode.resetForOpen();
         m_sideways.clear();

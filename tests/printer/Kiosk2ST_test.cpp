@@ -115,10 +115,10 @@ TEST_F(Kiosk2ST, BuildBinFileReadsOnlyConfiguredImages)
     writeFile(dir.file("short.bin"), "ab");
     writeFile(dir.file("other.bin"), "secret");
     writeFile(dir.file("large.bin"), std::string(OposPrinter::MaxBinFileBytes + 5, '\x03'));
-    printer->TSTPreDefinedImage[0] = wide(dir.file("logo.bin"));
-    printer->TSTPreDefinedImage[4] = wide(dir.file("short.bin"));
-    printer->TSTPreDefinedImage[24] = wide(dir.file("large.bin"));
-    printer->TSTPreDefinedImage[7] = wide(dir.file("missing.bin"));
+    printer->images().setPredefinedImage(0, wide(dir.file("logo.bin")));
+    printer->images().setPredefinedImage(4, wide(dir.file("short.bin")));
+    printer->images().setPredefinedImage(24, wide(dir.file("large.bin")));
+    printer->images().setPredefinedImage(7, wide(dir.file("missing.bin")));
 
     struct Row {
         std::string file;
@@ -159,8 +159,8 @@ TEST_F(Kiosk2ST, PrintModeCarriesThePendingImage)
 {
     writeFile(dir.file("logo.bin"), std::string("\x10\x20\x07", 3));
     writeFile(dir.file("other.bin"), std::string("\x10\x20\x08", 3));
-    printer->TSTPreDefinedImage[2] = wide(dir.file("logo.bin"));
-    printer->tstImageIds[3] = 7;
+    printer->images().setPredefinedImage(2, wide(dir.file("logo.bin")));
+    printer->images().setImageId(3, 7);
     const std::string mode = modelPrintMode();
 
     struct Row {
@@ -303,7 +303,7 @@ TEST_F(Kiosk2ST, ImageDecoderAndAFileNameFromPrintData)
     EXPECT_EQ(kiosk->imageFile, wide(dir.file("private")));
     const std::string mode = modelPrintMode();
     EXPECT_EQ(kioskPrintMode(), mode);
-    EXPECT_EQ(printer->tstImageIds[0], -1);
+    EXPECT_EQ(printer->images().imageId(0), -1);
 }
 
 TEST(Kiosk2STReceipt, DecodersLeaveAReceiptModelAlone)

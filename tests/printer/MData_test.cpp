@@ -283,21 +283,21 @@ TEST(MData, HugeFeedIsCappedAndSentInSeveralCommands)
 TEST(MData, LogoIsSplicedIntoTheLine)
 {
     auto p = printerOn();
-    p->topLogo = L"HELLO";
-    p->bottomLogo = L"\x1b|bCz";
+    p->images().setTopLogo(L"HELLO");
+    p->images().setBottomLogo(L"\x1b|bCz");
     EXPECT_EQ(parse(*p, "ab" + ESC + "tLcd\n").all, cat({B, "61 62 48 45 4C 4C 4F 63 64 0A"}));
     EXPECT_EQ(parse(*p, "a" + ESC + "bLb\n").all, cat({B, "61 1B 21 08 1D 42 00 7A 62 0A", B}));
     // Converted at print time, in the current code page.
-    p->topLogo = L"\u00e9";
+    p->images().setTopLogo(L"\u00e9");
     EXPECT_EQ(parse(*p, ESC + "tL").all, cat({B, "82"}));
-    p->topLogo.clear();
+    p->images().setTopLogo(std::wstring());
     EXPECT_EQ(parse(*p, "a" + ESC + "tLb").all, cat({B, "61 62"}));
 }
 
 TEST(MData, SelfReferringLogoExpandsABoundedNumberOfTimes)
 {
     auto p = printerOn();
-    p->topLogo = L"A\x1b|tL";
+    p->images().setTopLogo(L"A\x1b|tL");
     Parsed r = parse(*p, ESC + "tL\n");
     const int n = MData::MaxLogoExpansions;
     EXPECT_EQ(r.all, cat({B, times(42, "41"), "0A", times(n - 42, "41"), "0A"}));
@@ -307,7 +307,7 @@ TEST(MData, SelfReferringLogoExpandsABoundedNumberOfTimes)
     std::wstring wide;
     for (int i = 0; i < 100; ++i)
         wide += L"\x1b|tL";
-    p->topLogo = wide;
+    p->images().setTopLogo(wide);
     EXPECT_EQ(parse(*p, ESC + "tL", true).result, 111);
 }
 
@@ -316,8 +316,8 @@ TEST(MData, BitmapPlaceholdersReferToTheStoredBitmaps)
     auto p = printerOn();
     MClassRef<MPrinterBitmap> five(new MPrinterBitmap(p.get(), nullptr));
     MClassRef<MPrinterBitmap> one(new MPrinterBitmap(p.get(), nullptr));
-    p->storedBitmaps[4] = five;
-    p->storedBitmaps[0] = one;
+    p->images().storeBitmap(4, five);
+    p->images().storeBitmap(0, one);
 
     MByteBuffer data = bytesOf("ab" + ESC + "5B" + ESC + "1B" + ESC + "5Bcd\n");
     PrintData record;
@@ -340,7 +340,7 @@ TEST(MData, BitmapPlaceholdersReferToTheStoredBitmaps)
     // Replacing the slot leaves the request with the bitmap it referred to.
     MPrinterBitmap* old = five.ptr();
     five.Release();
-    p->storedBitmaps[4] = new MPrinterBitmap(p.get(), nullptr);
+    p->images().storeBitmap(4, new MPrinterBitmap(p.get(), nullptr));
     EXPECT_EQ(record.bitmaps[0].ptr(), old);
     EXPECT_EQ(old->refCount(), 2);
 

@@ -115,8 +115,8 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->printMode().internationalCharSet(), -1);
     EXPECT_EQ(p->lastBitmapCookie, -1);
     EXPECT_EQ(p->config().bitmapHighDensity(), 1);
-    for (int id : p->tstImageIds)
-        EXPECT_EQ(id, -1);
+    for (int i = 0; i <= StoredImages::PredefinedImageCount; ++i)
+        EXPECT_EQ(p->images().imageId(i), -1);
     EXPECT_EQ(p->config().fastSynch(), 1);
     EXPECT_EQ(p->config().escChar(), 0);
     EXPECT_EQ(p->config().asyncBlock(), 10);
@@ -446,7 +446,7 @@ int barcodeWidth(OposPrinter& p) { return p.model()->barcodeWidth; }
 int contrast(OposPrinter& p) { return p.config().halftoneContrast(); }
 int threshold(OposPrinter& p) { return p.config().halftoneThreshold(); }
 int spacing(OposPrinter& p) { return p.printMode().lineSpacingDots(); }
-int image7(OposPrinter& p) { return p.TSTPreDefinedImage[6] == L"logo7.bmp" ? 1 : 0; }
+int image7(OposPrinter& p) { return p.images().predefinedImage(6) == L"logo7.bmp" ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, OptionValue,

@@ -307,7 +307,7 @@ TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
 
 TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
 {
-    p->storedBitmaps[1] = new MPrinterBitmap(p.get(), nullptr);
+    p->images().storeBitmap(1, new MPrinterBitmap(p.get(), nullptr));
     p->printMode().setSideways(1);
     EXPECT_EQ(validate("a" + kEsc + "|2Bb\n"), 0);
     EXPECT_TRUE(p->sidewaysCollector().bitmaps().empty());
@@ -319,7 +319,7 @@ TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
     ASSERT_EQ(request.data.size(), 1u);
     EXPECT_EQ(hex(request.data[0].ref()), "00 42 4D 00 04 00 00");
     ASSERT_EQ(request.bitmaps.size(), 1u);
-    EXPECT_EQ(request.bitmaps[0].ptr(), p->storedBitmaps[1].ptr());
+    EXPECT_EQ(request.bitmaps[0].ptr(), p->images().bitmap(1).ptr());
 
     // Cleared output forgets them.
     p->sidewaysCollector().clearBitmaps();

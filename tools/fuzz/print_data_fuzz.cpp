@@ -84,7 +84,7 @@ void checkRecord(PrintData& record)
         const int slot = buffer->get(6);
         FUZZ_CHECK(slot >= 0 && slot < OposPrinter::StoredBitmapCount, "placeholder slot");
         FUZZ_CHECK(placeholders < record.bitmaps.size(), "placeholder without bitmap");
-        FUZZ_CHECK(record.bitmaps[placeholders].ptr() == g_printer->storedBitmaps[slot].ptr(),
+        FUZZ_CHECK(record.bitmaps[placeholders].ptr() == g_printer->images().bitmap(slot).ptr(),
                    "placeholder names another bitmap");
         ++placeholders;
     }
@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Three stored bitmaps, so that placeholders are made; the parser only
     // refers to them.
     for (int slot : {0, 4, 19})
-        g_printer->storedBitmaps[slot] = new MPrinterBitmap(g_printer, nullptr);
+        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
     // Logos that hold sequences, and that print each other.
-    g_printer->topLogo = L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n";
-    g_printer->bottomLogo = L"\x1b|2CBOTTOM\x1b|1C\x1b|tL";
+    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
+    g_printer->images().setBottomLogo(L"\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 

@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     g_printer = new OposPrinter();
     for (int slot : {0, 4, 19})
-        g_printer->storedBitmaps[slot] = new MPrinterBitmap(g_printer, nullptr);
-    g_printer->topLogo = L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n";
-    g_printer->bottomLogo = L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL";
+        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
+    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
+    g_printer->images().setBottomLogo(L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 
