@@ -22,7 +22,8 @@ const wchar_t* const kPrinterTraceFolder = L"Printerlog/";
 } // namespace
 
 OposPrinter::OposPrinter()
-    : m_status(*this, m_config, m_printMode), m_properties(*this, m_config, m_printMode), m_output(*this, *this)
+    : m_status(*this, m_config, m_printMode), m_properties(*this, m_config, m_printMode),
+      m_writer(*this, m_config, m_status, m_printMode), m_output(*this, *this)
 {
     FinalConstruct();
 }

@@ -24,6 +24,7 @@
 #include "PrinterConfig.h"
 #include "PrinterProperties.h"
 #include "PrinterStatus.h"
+#include "PrinterWriter.h"
 #include "SidewaysCollector.h"
 #include "StoredImages.h"
 #include "TransactionCollector.h"
@@ -142,13 +143,6 @@ public:
     mutil::MConfigData configData;
     std::wstring modelName;
 
-    // Output state.
-    std::atomic<int> syncPrintCount{0};
-    std::atomic<int> unackedBytes{0};
-    // Cookie of the image last downloaded to the printer, -1 for none;
-    // immediate and queued output both read and write it.
-    std::atomic<int> lastBitmapCookie{-1};
-
     // Device and lifecycle.
     mutil::MSemg* claimLock = nullptr; // owned
     int claimTimedOut = 0;
@@ -228,19 +222,8 @@ public:
     // immediate failures are thrown (mutil::MOposException*).
     void printOrEnqueue(int mode, PrintData* record);
 
-    // The write steps return a new exception (the caller owns it) or null.
-    void doPrintData(int mode, PrintData* request);
-    mutil::MOposException* writeAfterStateCheck(const mutil::MByteBuffer* bytes);
-    mutil::MOposException* writeAfterStateAndBufferCheck(const mutil::MByteBuffer* bytes);
-    mutil::MOposException* bufferedStatus(int timeoutMs);
+    // When the printer settings are marked dirty they are built again: 1.
     int checkPrinterSettings();
-    // Throws 114/207 for a bitmap without print rows.
-    mutil::MOposException* doPrintBitmap(MPrinterBitmap* bitmap);
-    mutil::MOposException* doPrintFlashBitmap(MPrinterBitmap* bitmap);
-
-    static const int OutstandingByteLimit = 3072;
-    static const int BufferedStatusWaitMs = 20000;
-
 
     // Sideways printing and data validation; barcodes, cut and mark feed;
     // transactions.
@@ -322,6 +305,7 @@ public:
     const SidewaysCollector& sidewaysCollector() const { return m_sideways; }
     TransactionCollector& transaction() { return m_transaction; }
     StoredImages& images() { return m_images; }
+    PrinterWriter& writer() { return m_writer; }
     const StoredImages& images() const { return m_images; }
     const PrinterProperties& properties() const { return m_properties; }
     const PrintModeState& printMode() const { return m_printMode; }
@@ -335,6 +319,7 @@ private:
     SidewaysCollector m_sideways;
     TransactionCollector m_transaction;
     StoredImages m_images;
+    PrinterWriter m_writer;
     // Last, so its destruction stops the output thread before anything it
     // uses goes.
     OutputQueue m_output;

@@ -114,25 +114,7 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
             record->settingsChanged = checkPrinterSettings();
             record->settings = m_printMode.settings();
         }
-        ++syncPrintCount;
-        try {
-            doPrintData(mode, record);
-        } catch (MOposException* e) {
-            record->error = e;
-        }
-        record->releasePrinted();
-        if (record->error.IsSet()) {
-            if (t)
-                t->TraceF(M, L"Here Report Exception");
-            MOposException& e = record->error.ref();
-            throw new MOposException(e.GetErrorCode(), e.GetErrorCodeExt(), "%s", e.GetMessage().c_str());
-        }
-        const int blockSize = model() ? model()->asyncBlockSize.load() : 0;
-        if (blockSize > 0 && syncPrintCount >= blockSize) {
-            syncPrintCount = 0;
-            if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
-                throw e;
-        }
+        m_writer.printNow(mode, *record, M);
         return;
     }
 
@@ -152,23 +134,22 @@ void OposPrinter::printOrEnqueue(int mode, PrintData* record)
 
 void OposPrinter::printQueued(PrintData& request)
 {
-    doPrintData(1, &request);
+    m_writer.doPrintData(1, &request);
 }
 
 MOposException* OposPrinter::acknowledgeOutput()
 {
-    return bufferedStatus(BufferedStatusWaitMs);
+    return m_writer.bufferedStatus(PrinterWriter::BufferedStatusWaitMs);
 }
 
 int OposPrinter::outputBlockSize()
 {
-    return model() ? model()->asyncBlockSize.load() : 0;
+    return m_writer.blockSize();
 }
 
 void OposPrinter::dropPrinterBuffer()
 {
-    device->clearBufferPending = 1;
-    device->write(MByteBuffer());
+    m_writer.dropPrinterBuffer();
 }
 
 std::wstring OposPrinter::resultText(int resultCode, int resultCodeExtended)
@@ -179,6 +160,11 @@ std::wstring OposPrinter::resultText(int resultCode, int resultCodeExtended)
 void OposPrinter::clearForHost()
 {
     clearOutputBody();
+}
+
+int OposPrinter::checkPrinterSettings()
+{
+    return m_printMode.refreshSettings(*model(), m_properties.characterSet());
 }
 
 MBufClassRef<MByteBuffer> OposPrinter::retrySettings()

@@ -104,7 +104,7 @@ long OposPrinter::CheckHealth(long level, long* result)
                 // caller when FastSynch is on: the check must still see
                 // the printer take the receipt.
                 if (m_config.fastSynch()) {
-                    if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
+                    if (MOposException* e = m_writer.bufferedStatus(PrinterWriter::BufferedStatusWaitMs))
                         throw e;
                 }
                 break;

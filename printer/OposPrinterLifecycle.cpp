@@ -163,8 +163,7 @@ void OposPrinter::clearOutputBody()
     static const wchar_t* const M = L"Printer.ClearOutput";
     m_output.clear(M, [this] { m_printMode.setSettingsDirty(1); });
     // Written only once the queue lock is free.
-    device->clearBufferPending = 1;
-    device->write(mutil::MByteBuffer());
+    m_writer.dropPrinterBuffer();
 
     eventManager.ClearOutputEvents();
 

@@ -131,11 +131,9 @@ long OposPrinter::OpenService(wchar_t* deviceClassArg, wchar_t* logicalDeviceNam
         m_printMode.resetForOpen();
         m_sideways.clear();
         m_transaction.reset();
-        lastBitmapCookie = -1;
         m_status.resetForOpen();
-        unackedBytes = 0;
         m_output.resetForOpen();
-        syncPrintCount = 0;
+        m_writer.resetForOpen();
         eventStruct = events;
 
         {

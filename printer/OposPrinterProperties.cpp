@@ -214,6 +214,6 @@ mutil::MBufClassRef<mutil::MByteBuffer> OposPrinter::directIOBytes(const std::ws
 void OposPrinter::directIOWrite(const mutil::MBufClassRef<mutil::MByteBuffer>& bytes)
 {
     // The printer state from the last status first, also for no bytes.
-    if (MOposException* e = writeAfterStateCheck(bytes.ptr()))
+    if (MOposException* e = m_writer.writeAfterStateCheck(bytes.ptr()))
         throw e;
 }

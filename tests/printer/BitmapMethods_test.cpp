@@ -275,7 +275,7 @@ TEST_F(BitmapOutput, DownloadedImagesOfTwoWritersDoNotMix)
                 PrintData request;
                 request.data.push_back(new MByteBuffer(PrintData::BitmapHeader, 5));
                 request.bitmaps.push_back(bitmaps[k]);
-                printer->doPrintData(0, &request);
+                printer->writer().doPrintData(0, &request);
                 EXPECT_TRUE(request.error.NotSet());
             }
         });

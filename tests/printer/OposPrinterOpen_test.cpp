@@ -113,7 +113,7 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     // Output state and defaults of the optional keys.
     EXPECT_EQ(p->printMode().settingsDirty(), 1);
     EXPECT_EQ(p->printMode().internationalCharSet(), -1);
-    EXPECT_EQ(p->lastBitmapCookie, -1);
+    EXPECT_EQ(p->writer().lastBitmapCookie(), -1);
     EXPECT_EQ(p->config().bitmapHighDensity(), 1);
     for (int i = 0; i <= StoredImages::PredefinedImageCount; ++i)
         EXPECT_EQ(p->images().imageId(i), -1);

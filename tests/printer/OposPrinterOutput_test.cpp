@@ -187,7 +187,7 @@ protected:
     Bytes printed(PrintData& request)
     {
         const size_t from = sim.receivedSize();
-        printer->doPrintData(0, &request);
+        printer->writer().doPrintData(0, &request);
         std::this_thread::sleep_for(Ms(200));
         return withoutPolls(sim.received(from));
     }

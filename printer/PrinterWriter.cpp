@@ -1,7 +1,7 @@
 // Writing one parsed request to the printer, with the flow control around
 // every write: the remembered printer state, the outstanding-byte limit and
 // the buffered-status acknowledgement.
-#include "OposPrinter.h"
+#include "PrinterWriter.h"
 
 #include "DevCond.h"
 #include "MDevice.h"
@@ -9,7 +9,13 @@
 #include "MMutexLocker.h"
 #include "MTimer.h"
 #include "MTrace.h"
+#include "MOposBaseSO.h"
+#include "MOposException.h"
 #include "ModelInfo.h"
+#include "PrintData.h"
+#include "PrintModeState.h"
+#include "PrinterConfig.h"
+#include "PrinterStatus.h"
 #include "PBIData.h"
 #include "StrTrueFalse.h"
 
@@ -24,13 +30,6 @@ const int kStatusWriteTimeoutMs = 10000;
 const int kReplyReadMs = 333;
 const unsigned long kForever = static_cast<unsigned long>(-1);
 
-// The state checks' kiosk values while the condition holds.
-const int kJamPaperError = 100024;
-const int kVoltageInvalid = 100025;
-const int kPaperStationJam = 100026;
-const int kPRSTJam = 100027;
-const int kAutoPaperOn = 100028;
-
 // Traces the failure (or its absence) at the end of a write step.
 void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
 {
@@ -44,36 +43,83 @@ void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
 
 } // namespace
 
-MOposException* OposPrinter::bufferedStatus(int timeoutMs)
+PrinterWriter::PrinterWriter(mutil::MOposBaseSO& service, PrinterConfig& config, PrinterStatus& status,
+                             PrintModeState& printMode)
+    : m_service(service), m_config(config), m_status(status), m_printMode(printMode)
+{
+}
+
+int PrinterWriter::blockSize() const
+{
+    return m_config.model() ? m_config.model()->asyncBlockSize.load() : 0;
+}
+
+void PrinterWriter::dropPrinterBuffer()
+{
+    m_service.device->clearBufferPending = 1;
+    m_service.device->write(MByteBuffer());
+}
+
+void PrinterWriter::resetForOpen()
+{
+    m_lastBitmapCookie = -1;
+    m_unackedBytes = 0;
+    m_syncPrintCount = 0;
+}
+
+void PrinterWriter::printNow(int mode, PrintData& request, const wchar_t* method)
+{
+    ++m_syncPrintCount;
+    try {
+        doPrintData(mode, &request);
+    } catch (MOposException* e) {
+        request.error = e;
+    }
+    request.releasePrinted();
+    if (request.error.IsSet()) {
+        if (mutil::MTrace* t = m_service.getTracer())
+            t->TraceF(method, L"Here Report Exception");
+        MOposException& e = request.error.ref();
+        throw new MOposException(e.GetErrorCode(), e.GetErrorCodeExt(), "%s", e.GetMessage().c_str());
+    }
+    const int size = blockSize();
+    if (size > 0 && m_syncPrintCount >= size) {
+        m_syncPrintCount = 0;
+        if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
+            throw e;
+    }
+}
+
+MOposException* PrinterWriter::bufferedStatus(int timeoutMs)
 {
     static const wchar_t* const M = L"Printer.bufferedStatus";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Timeout %d", timeoutMs);
 
     // No other write, poll or status request may reach the printer between
     // the request and its reply.
-    mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
+    mutil::MMutexLocker hold(m_service.device->getDeviceLock(), kForever);
 
     MOposException* failure = m_status.printStateException();
-    if (!model() || model()->asyncBlockSize <= 0) {
+    if (!m_config.model() || m_config.model()->asyncBlockSize <= 0) {
         traceResult(t, M, failure);
         return failure;
     }
     if (!failure) {
         MByteBuffer request;
-        model()->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
+        m_config.model()->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
         mutil::MTimer timer;
         timer.Start();
         MByteBuffer reply;
-        int rc = device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
+        int rc = m_service.device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
         if (rc != -2) {
             while (MIO::isError(rc) && timer.ElapsedTime() < static_cast<unsigned long>(timeoutMs)) {
                 failure = m_status.printStateException();
                 if (failure)
                     break;
                 reply.clear();
-                rc = device->read(reply, 1, kReplyReadMs);
+                rc = m_service.device->read(reply, 1, kReplyReadMs);
             }
         }
         if (!failure) {
@@ -82,7 +128,7 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
                 if (!failure)
                     failure = new MOposException(111, 0, "No status response (unknown cause)");
             } else {
-                unackedBytes = 0;
+                m_unackedBytes = 0;
             }
         }
     }
@@ -90,14 +136,14 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
     return failure;
 }
 
-MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
+MOposException* PrinterWriter::writeAfterStateCheck(const MByteBuffer* bytes)
 {
     static const wchar_t* const M = L"Printer.writeAfterStateCheck";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+");
     MOposException* failure = m_status.printStateException();
-    if (!failure && bytes && device->write(*bytes) != 0) {
+    if (!failure && bytes && m_service.device->write(*bytes) != 0) {
         if (t)
             t->TraceF(M, L"oe is NULL and failed write to device");
         failure = new MOposException(111, 0, "Failed write to device");
@@ -107,32 +153,27 @@ MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
     return failure;
 }
 
-MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* bytes)
+MOposException* PrinterWriter::writeAfterStateAndBufferCheck(const MByteBuffer* bytes)
 {
     static const wchar_t* const M = L"Printer.writeAfterStateAndBufferCheck";
     const int length = bytes ? bytes->length() : 0;
     MOposException* failure = m_status.printStateException();
-    if (!failure && unackedBytes + length > OutstandingByteLimit) {
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", unackedBytes.load(), length);
+    if (!failure && m_unackedBytes + length > OutstandingByteLimit) {
+        if (mutil::MTrace* t = m_service.tracer.ptr())
+            t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", m_unackedBytes.load(), length);
         failure = bufferedStatus(BufferedStatusWaitMs);
     }
-    if (!failure && bytes && device->write(*bytes) != 0)
+    if (!failure && bytes && m_service.device->write(*bytes) != 0)
         failure = new MOposException(111, 0, "Failed write to device");
     if (!failure)
-        unackedBytes += length;
+        m_unackedBytes += length;
     return failure;
 }
 
-int OposPrinter::checkPrinterSettings()
-{
-    return m_printMode.refreshSettings(*model(), m_properties.characterSet());
-}
-
-void OposPrinter::doPrintData(int mode, PrintData* request)
+void PrinterWriter::doPrintData(int mode, PrintData* request)
 {
     static const wchar_t* const M = L"Printer.doPrintData";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Async %ls, Data Count %d", StrTrueFalse(mode == 1), static_cast<int>(request->data.size()));
     request->error.Release();
@@ -204,10 +245,10 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     traceResult(t, M, request->error.ptr());
 }
 
-MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
+MOposException* PrinterWriter::doPrintBitmap(MPrinterBitmap* bitmap)
 {
     static const wchar_t* const M = L"Printer.doPrintBitmap";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+");
     if (bitmap->PrintRows.empty()) {
@@ -226,7 +267,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     // The feed that brings a bitmap line up to the line spacing.
     auto addSpacingFeed = [this](MByteBuffer& out) {
         if (m_printMode.spacingFeedDots() != 0)
-            model()->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
+            m_config.model()->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
     };
 
     if (family && (family->type & PBIData::TYPE_COLUMN)) {
@@ -257,9 +298,9 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     } else if (family && (family->type & PBIData::TYPE_DOWNLOADED)) {
         // The printer holds one downloaded image: no other output may
         // download another between this check, the download and the print.
-        mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
-        if (lastBitmapCookie != bitmap->Cookie) {
-            lastBitmapCookie = -1;
+        mutil::MMutexLocker hold(m_service.device->getDeviceLock(), kForever);
+        if (m_lastBitmapCookie != bitmap->Cookie) {
+            m_lastBitmapCookie = -1;
             MBufClassRef<MByteBuffer> output;
             const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
             if (required != size) {
@@ -269,7 +310,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
                 output->append(first->getConstBuffer(), 5, size);
                 failure = writeAfterStateAndBufferCheck(output.ptr());
                 if (!failure) {
-                    lastBitmapCookie = bitmap->Cookie;
+                    m_lastBitmapCookie = bitmap->Cookie;
                     if (t)
                         t->TraceF(M, L"*Download of bitmap succeeded (cookie %ld)", static_cast<long>(bitmap->Cookie));
                 } else if (t) {
@@ -300,15 +341,15 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     return failure;
 }
 
-MOposException* OposPrinter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
+MOposException* PrinterWriter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
 {
     static const wchar_t* const M = L"Printer.doPrintFlashBitmap";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Bitmap #%d; Mode %d", bitmap->FlashNumber, bitmap->FlashMode);
     int pair[2] = {bitmap->FlashNumber, bitmap->FlashMode};
     MByteBuffer command;
-    model()->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
+    m_config.model()->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
     MOposException* failure = writeAfterStateCheck(&command);
     if (!failure)
         failure = bufferedStatus(BufferedStatusWaitMs);
