@@ -13,7 +13,7 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
                               const MByteBuffer& data, MByteBuffer& output)
 {
     mutil::MTrace* t = getTracer();
-    try {
+    const bool built = reporting(L"Printer.parseBarCode", [&] {
         // A sideways barcode is turned by 90 degrees, so the axes swap.
         if (!m_printMode.sideways()) {
             height = m_properties.mmConvert(height, model()->unitsToDotsV);
@@ -27,24 +27,6 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
         model()->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
         if (!m_printMode.sideways())
             model()->addPrintData(&output, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
-        return 1;
-    } catch (MOposException* e) {
-        ResultCode = e->GetErrorCode();
-        ResultCodeExtended = e->GetErrorCodeExt();
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
-        delete e;
-    } catch (MException* e) {
-        ResultCode = 104;
-        ResultCodeExtended = 0;
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
-        delete e;
-    } catch (...) {
-        ResultCode = 104;
-        ResultCodeExtended = 0;
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*Unknown exception");
-    }
-    return 0;
+    });
+    return built ? 1 : 0;
 }

@@ -68,7 +68,7 @@ MByteBuffer OposPrinter::healthReceipt() const
     r.append(LF);
     labelled(r, "Description:", DeviceDescription);
     labelled(r, "Name:", DeviceName);
-    labelled(r, "CCO Version:", soVersionText);
+    labelled(r, "CCO Version:", m_versionText);
     sequence(r, "|lA");
     dashes(r, m_properties.recLineChars());
     r.append(LF);

@@ -26,27 +26,8 @@ long OposPrinter::ClaimDevice(long timeout, long* result)
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+Timeout %d", static_cast<int>(timeout));
     return runMethod(M, result, 0, 0, false, [&] {
-        if (timeout < 0 && timeout != -1)
-            throw new MOposException(106, "Illegal timeout");
-        claimTimedOut = 0;
-        mutil::MTrace* t = tracer.ptr();
-        if (Claimed) {
-            if (t)
-                t->TraceN(M, L" Already claimed");
+        if (!claim(M, timeout, [this](long) { device->acquireDevice(0); }))
             return;
-        }
-        if (!claimLock || claimLock->Lock(static_cast<unsigned long>(timeout)) != 2) {
-            claimTimedOut = 1;
-            throw new MOposException(112, "Failed with timeout");
-        }
-        if (t)
-            t->TraceN(M, L" Newly claimed");
-        try {
-            device->acquireDevice(0);
-        } catch (...) {
-            claimLock->Unlock();
-            throw;
-        }
         m_properties.useWholeLine();
         m_status.resetLastReported(true);
         Claimed = 1;
@@ -60,18 +41,13 @@ long OposPrinter::ReleaseDevice(long* result)
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+");
     return runMethod(M, result, 1, 0, false, [&] {
-        if (claimTimedOut)
+        if (claimTimedOut())
             throw new MOposException(106, "claim by other app");
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 1);
 
         long clearResult = 0;
         ClearOutput(&clearResult);
-        try {
-            setDeviceEnabled(0);
-        } catch (MException* e) {
-            delete e;
-        } catch (...) {
-        }
+        quietly([this] { setDeviceEnabled(0); });
 
         mutil::MTrace* t = tracer.ptr();
         if (t)
@@ -81,10 +57,7 @@ long OposPrinter::ReleaseDevice(long* result)
         if (t)
             t->TraceN(M, L" Relinquishing device");
         device->relinquishDevice(0);
-
-        Claimed = 0;
-        claimLock->Unlock();
-        setRC(0);
+        releaseClaim();
     });
 }
 
@@ -168,7 +141,7 @@ void OposPrinter::clearOutputBody()
     eventManager.ClearOutputEvents();
 
     if (m_output.isOutputThread())
-        rotationResetPending = 1;
+        m_rotationResetPending = 1;
     else
         resetRotationAndTransaction();
 }
@@ -197,31 +170,20 @@ long OposPrinter::COFreezeEvents(int freeze, long* result)
 
 long OposPrinter::Close(long* result)
 {
-    static const wchar_t* const M = L"Printer.Close";
-    if (mutil::MTrace* t = tracer.ptr())
-        t->TraceA(M, L"+");
     // Without a result pointer the close still runs whole: a half-closed
-    // service would stay claimed on a device it no longer holds.
-    try {
-        validateEntry(0, 0);
-        eventManager.Stop();
-        // Without its device a service has nothing to give back.
-        if (Claimed && device) {
-            long own = 0;
-            ReleaseDevice(result ? result : &own);
-        }
-        CloseTracer();
-        opened = 0;
-    } catch (MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    try {
-        shutdown();
-    } catch (MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    setRC(result, 0);
-    return leaveMethod(M, result);
+    // service would stay claimed on a device it no longer holds. Its
+    // failures are not traced.
+    return closeService(L"Printer.Close", result, [&] {
+        quietly([&] {
+            validateEntry(0, 0);
+            eventManager.Stop();
+            // Without its device a service has nothing to give back.
+            if (Claimed && device) {
+                long own = 0;
+                ReleaseDevice(result ? result : &own);
+            }
+            CloseTracer();
+            opened = 0;
+        });
+    });
 }

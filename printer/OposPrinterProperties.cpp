@@ -54,23 +54,16 @@ long OposPrinter::GetPropertyNumber(long index, long* value)
     // Reading ResultCode or ResultCodeExtended reports the call before.
     if (index != PIDX_ResultCode && index != PIDX_ResultCodeExtended)
         setRC(0L, 0L);
-    try {
+    const bool answered = reporting(M, [&] {
         bool bad = false;
         if (!getBasePropertyNumber(index, v))
             getNumber(index, v, bad);
         if (mutil::MTrace* t = tracer.ptr())
             t->TraceF(M, L"*Index %d%ls, value %d", static_cast<int>(index), bad ? L" (bad index)" : L"",
                       static_cast<int>(v));
-    } catch (MException* e) {
+    });
+    if (!answered)
         v = 0;
-        processAPIException(M, e);
-    } catch (std::exception& e) {
-        v = 0;
-        processAPIException(M, &e);
-    } catch (...) {
-        v = 0;
-        processAPIException(M, nullptr);
-    }
     if (value)
         *value = v;
     return 0;
@@ -96,31 +89,21 @@ long OposPrinter::SetPropertyNumber(long index, long value)
     static const wchar_t* const M = L"Printer.SetPropertyNumber";
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+Index %d, value %d", static_cast<int>(index), static_cast<int>(value));
-    try {
+    reporting(M, [&] {
         setRC(0L, 0L);
         validateEntry(0, 0);
         if (!setBasePropertyNumber(index, value))
             setNumber(index, value);
-    } catch (MException* e) {
-        processAPIException(M, e);
-    } catch (std::exception& e) {
-        processAPIException(M, &e);
-    } catch (...) {
-        processAPIException(M, nullptr);
-    }
-    try {
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceA(M, L"-%ls", getECString(ResultCode, ResultCodeExtended).c_str());
-    } catch (...) {
-    }
-    return 0;
+    });
+    // A setter has no result pointer: only the exit trace.
+    return leaveMethod(M, nullptr);
 }
 
 long OposPrinter::GetPropertyString(long index, wchar_t** value)
 {
     static const wchar_t* const M = L"Printer.GetPropertyString";
     std::wstring text;
-    try {
+    const bool answered = reporting(M, [&] {
         bool bad = false;
         if (!getBasePropertyString(index, text)) {
             if (index == 1008005) {
@@ -133,16 +116,9 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
         if (mutil::MTrace* t = tracer.ptr())
             t->TraceF(M, L"*Index %d%ls, value <%ls>", static_cast<int>(index), bad ? L" (bad index)" : L"",
                       text.c_str());
-    } catch (MException* e) {
+    });
+    if (!answered)
         text.clear();
-        processAPIException(M, e);
-    } catch (std::exception& e) {
-        text.clear();
-        processAPIException(M, &e);
-    } catch (...) {
-        text.clear();
-        processAPIException(M, nullptr);
-    }
     if (value)
         *value = mallocCopy(text);
     return 0;
@@ -150,13 +126,12 @@ long OposPrinter::GetPropertyString(long index, wchar_t** value)
 
 long OposPrinter::SetPropertyString(long index, wchar_t* value)
 {
-    try {
+    quietly([&] {
         const std::wstring copy = value ? value : L"";
         if (mutil::MTrace* t = tracer.ptr())
             t->TraceA(L"Printer.SetPropertyString", L"*Index %d (bad index), value <%ls>", static_cast<int>(index),
                       copy.c_str());
-    } catch (...) {
-    }
+    });
     setRC(106, 0);
     return 0;
 }

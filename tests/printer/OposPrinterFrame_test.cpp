@@ -43,8 +43,8 @@ TEST(Frame, FreshObject)
     OposPrinter p;
     EXPECT_EQ(p.opened.load(), 0);
     EXPECT_EQ(p.isClaimable(), 0);
-    EXPECT_EQ(p.soVersionText, L"1.14.001");
-    EXPECT_EQ(p.claimLock, nullptr);
+    EXPECT_EQ(p.soVersionText(), L"1.14.001");
+    EXPECT_EQ(p.claimLock(), nullptr);
     EXPECT_TRUE(p.tracer.IsSet());
     EXPECT_EQ(p.GetOpenResult(nullptr), 0);
     p.OpenResult = 403;

@@ -69,7 +69,7 @@ TEST_F(PrinterService, ClaimOfAnAbsentPrinterLeavesTheLockFree)
     long r = -1;
     printer->ClaimDevice(-2, &r);
     EXPECT_EQ(r, 106);
-    EXPECT_EQ(printer->claimTimedOut, 0);
+    EXPECT_FALSE(printer->claimTimedOut());
 
     r = -1;
     printer->ClaimDevice(1000, &r);

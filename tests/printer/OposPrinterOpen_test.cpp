@@ -95,7 +95,7 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->logicalDeviceName, L"Ptr1");
     EXPECT_EQ(p->deviceClass, L"POSPrinter");
     EXPECT_EQ(p->eventStruct, &events);
-    EXPECT_EQ(p->soVersionText, L"1.14.001");
+    EXPECT_EQ(p->soVersionText(), L"1.14.001");
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
     EXPECT_EQ(p->model(), modelNamed(L"OLM-Orvel"));
     EXPECT_EQ(p->model()->logicalDeviceName, L"Ptr1");
@@ -126,7 +126,7 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     ASSERT_NE(p->device, nullptr);
     EXPECT_EQ(p->device->printer.load(), static_cast<MDeviceService*>(p));
     EXPECT_TRUE(deviceExists(L"ptr1")) << "device names compare without case";
-    ASSERT_NE(p->claimLock, nullptr);
+    ASSERT_NE(p->claimLock(), nullptr);
     EXPECT_TRUE(fileExists(dir.file("QALVJavaPOSSO_PtrClaim_Ethernet#1")));
     EXPECT_EQ(p->isClaimable(), 1);
     EXPECT_FALSE(p->eventManager.GetEventState(mutil::MOposEventManager::condStopping));
@@ -322,17 +322,17 @@ TEST_F(OpenTest, ClaimLocksFollowTypeAndPort)
     ASSERT_EQ(open(ten, L"P10", &p10), 0);
     ASSERT_EQ(open(odd, L"POdd", &pOdd), 0);
 
-    EXPECT_EQ(p1->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#1");
-    EXPECT_EQ(p10->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#10");
-    EXPECT_NE(p1->claimLock->Key(), p10->claimLock->Key());
+    EXPECT_EQ(p1->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#1");
+    EXPECT_EQ(p10->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#10");
+    EXPECT_NE(p1->claimLock()->Key(), p10->claimLock()->Key());
     // A port text cannot lead the lock file out of its folder.
-    EXPECT_EQ(pOdd->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b");
+    EXPECT_EQ(pOdd->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b");
     EXPECT_TRUE(fileExists(dir.file("QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b")));
 
     // Holding one lock leaves the other claimable.
-    ASSERT_EQ(p1->claimLock->Lock(0), 2);
+    ASSERT_EQ(p1->claimLock()->Lock(0), 2);
     EXPECT_EQ(p10->isClaimable(), 1);
-    p1->claimLock->Unlock();
+    p1->claimLock()->Unlock();
 }
 
 TEST_F(OpenTest, DestroyingAnOpenServiceLeavesTheDevice)
