@@ -110,41 +110,13 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     centerColumn.setLen(0);
     rightColumn.setLen(0);
     leftCells = centerCells = rightCells = lineCells = 0;
-    s.column = LEFT;
-    model = printer->config().model();
-
-    s.output->append(*getBasePrintMode());
-    printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
-    s.mode = printer->printMode().currentPrintMode();
-    s.widthScale = 1;
-    s.heightScale = 1;
+    s.output->append(*startParse(s));
     model2ST = dynamic_cast<Model2ST*>(model);
     s.doubleByte = model->getCodePage(printer->properties().characterSet(), printer->printMode().internationalCharSet()) == 932;
     if (tracer.IsSet())
         tracer->TraceF(kMethod, L" begin parse data");
 
-    for (s.index = 0; s.index < s.length; ++s.index) {
-        const unsigned char* b = data.getConstBuffer();
-        const unsigned char c = b[s.index];
-        if (c == CR) {
-            if (s.index + 1 < s.length && b[s.index + 1] == LF)
-                continue;
-            if (s.linePending) {
-                parseDataEndLine(*s.output, CR);
-                s.linePending = 0;
-            }
-        } else if (c == LF) {
-            parseDataEndLine(*s.output, LF);
-            s.linePending = 0;
-        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
-            if (!parseSequence(s))
-                printable(s);
-        } else if (s.doubleByte || c == ESC) {
-            printable(s);
-        } else {
-            printableRun(s);
-        }
-    }
+    scan(s);
 
     // An unterminated last line goes out as it stands.
     s.output->append(leftColumn);
@@ -216,20 +188,85 @@ int MData::readSequence(ParseState& s, Sequence& q)
     return 1;
 }
 
+MBufClassRef<MByteBuffer> MData::startParse(ParseState& s)
+{
+    s.column = LEFT;
+    model = printer->config().model();
+    MBufClassRef<MByteBuffer> base = getBasePrintMode();
+    printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
+    s.mode = printer->printMode().currentPrintMode();
+    s.widthScale = 1;
+    s.heightScale = 1;
+    return base;
+}
+
+void MData::scan(ParseState& s)
+{
+    for (s.index = 0; s.index < s.length; ++s.index) {
+        const unsigned char* b = s.data->getConstBuffer();
+        const unsigned char c = b[s.index];
+        if (c == CR) {
+            if (s.index + 1 < s.length && b[s.index + 1] == LF)
+                continue;
+            if (s.linePending) {
+                endLine(s, CR);
+                s.linePending = 0;
+            }
+        } else if (c == LF) {
+            endLine(s, LF);
+            s.linePending = 0;
+        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
+            if (!parseSequence(s))
+                s.rotated ? rotatedPrintable(s) : printable(s);
+        } else if (s.rotated) {
+            rotatedPrintable(s);
+        } else if (s.doubleByte || c == ESC) {
+            printable(s);
+        } else {
+            printableRun(s);
+        }
+    }
+}
+
+void MData::endLine(ParseState& s, int terminator)
+{
+    if (s.rotated)
+        parseRotatedDataEndLine(*s.rotatedRecord, terminator);
+    else
+        parseDataEndLine(*s.output, terminator);
+}
+
+int MData::columnOf(const Sequence& q)
+{
+    if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+        return -1;
+    return q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT;
+}
+
 bool MData::parseSequence(ParseState& s)
 {
     Sequence q{0, false, -1, '-', '-'};
     const int form = readSequence(s, q);
     if (form != 1)
         return form == 0;
+    if (s.rotated)
+        doRotatedSequence(s, q);
+    else
+        doSequence(s, q);
+    return true;
+}
 
+void MData::doSequence(ParseState& s, const Sequence& q)
+{
     switch (q.terminator) {
-    case 'A':
-        if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+    case 'A': {
+        const int column = columnOf(q);
+        if (column < 0)
             s.reject();
         else
-            switchColumn(s, q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT, false);
+            switchColumn(s, column, false);
         break;
+    }
     case 'B':
         endPendingLine(s);
         doBitmap(s, q);
@@ -266,14 +303,13 @@ bool MData::parseSequence(ParseState& s)
         s.reject();
         break;
     }
-    return true;
 }
 
 bool MData::endPendingLine(ParseState& s)
 {
     if (!s.linePending)
         return false;
-    parseDataEndLine(*s.output, LF);
+    endLine(s, LF);
     s.linePending = 0;
     return true;
 }
@@ -516,16 +552,24 @@ void MData::doAttribute(ParseState& s, const Sequence& q)
     }
 }
 
+const MClassRef<MPrinterBitmap>* MData::storedBitmap(ParseState& s, const Sequence& q, int& number)
+{
+    const long long n = static_cast<long long>(q.number) - 1;
+    if (n < 0 || n >= OposPrinter::StoredBitmapCount || q.first != '-') {
+        s.reject();
+        return nullptr;
+    }
+    number = static_cast<int>(n);
+    return &printer->images().bitmap(number);
+}
+
 void MData::doBitmap(ParseState& s, const Sequence& q)
 {
-    const long long number = static_cast<long long>(q.number) - 1;
-    if (number < 0 || number >= OposPrinter::StoredBitmapCount || q.first != '-') {
-        s.reject();
+    int number = 0;
+    const MClassRef<MPrinterBitmap>* stored = storedBitmap(s, q, number);
+    if (!stored || stored->NotSet())
         return;
-    }
-    const MClassRef<MPrinterBitmap>& slot = printer->images().bitmap(static_cast<int>(number));
-    if (slot.NotSet())
-        return;
+    const MClassRef<MPrinterBitmap>& slot = *stored;
     PrintData& record = *s.record;
     if (s.output->notEmpty()) {
         record.data.push_back(s.output);

@@ -56,6 +56,20 @@ wchar_t firstUpper(const std::wstring& text)
     return text.empty() ? L'\0' : static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[0])));
 }
 
+// The text of a True/False key, told by its first letter; any other value
+// is traced and gives the default.
+int flagValue(const std::wstring& text, const wchar_t* key, bool fallback, mutil::MTrace* t, const wchar_t* method)
+{
+    const wchar_t* const name = fallback ? L"True" : L"False";
+    const wchar_t first = firstUpper(text);
+    if (first == (fallback ? L'F' : L'T'))
+        return fallback ? 0 : 1;
+    if (first != name[0] && t)
+        t->TraceA(method, L" Invalid '%ls' value %lc; set default of %ls", key,
+                  static_cast<wint_t>(text.empty() ? L' ' : text[0]), name);
+    return fallback ? 1 : 0;
+}
+
 } // namespace
 
 void PrinterConfig::readOptions(const mutil::MConfigData& data, mutil::MTrace* t, const wchar_t* method,
@@ -181,16 +195,7 @@ void PrinterConfig::readOptions(const mutil::MConfigData& data, mutil::MTrace* t
 
 void PrinterConfig::readTransferKeys(const mutil::MConfigData& data, mutil::MTrace* t, const wchar_t* method)
 {
-    const std::wstring fast = data.data(L"FastSynch", L"True");
-    const wchar_t fastChar = firstUpper(fast);
-    if (fastChar == L'F') {
-        m_fastSynch = 0;
-    } else {
-        m_fastSynch = 1;
-        if (fastChar != L'T' && t)
-            t->TraceA(method, L" Invalid 'FastSynch' value %lc; set default of True",
-                      static_cast<wint_t>(fast.empty() ? L' ' : fast[0]));
-    }
+    m_fastSynch = flagValue(data.data(L"FastSynch", L"True"), L"FastSynch", true, t, method);
 
     const int esc = data.data(L"EscChar", 0, mutil::MCONVERT_HEX);
     if (esc >= 0x21 && esc <= 0xFF) {
@@ -210,16 +215,7 @@ void PrinterConfig::readTransferKeys(const mutil::MConfigData& data, mutil::MTra
         m_asyncBlock = block;
     }
 
-    const std::wstring markFeed = data.data(L"MarkFeed", L"False");
-    const wchar_t markChar = firstUpper(markFeed);
-    if (markChar == L'T') {
-        m_markFeedEnabled = 1;
-    } else {
-        m_markFeedEnabled = 0;
-        if (markChar != L'F' && t)
-            t->TraceA(method, L" Invalid 'MarkFeed' value %lc; set default of False",
-                      static_cast<wint_t>(markFeed.empty() ? L' ' : markFeed[0]));
-    }
+    m_markFeedEnabled = flagValue(data.data(L"MarkFeed", L"False"), L"MarkFeed", false, t, method);
 
     if (t) {
         const wchar_t escText[2] = {static_cast<wchar_t>(m_escChar), L'\0'};
