@@ -97,8 +97,7 @@ void traceAt(mutil::MTrace* t, const mutil::TLevel* level, const wchar_t* method
 } // namespace
 
 MIO::MIO(const wchar_t* name)
-    : m_name(name),
-      m_ifaceFlags(0),
+    : m_ifaceFlags(0),
       m_portHandle(-1),
       m_reader(nullptr),
       m_callbacks(nullptr),
@@ -113,7 +112,8 @@ MIO::MIO(const wchar_t* name)
       m_reopenState(ReopenClosed),
       m_expected(0),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_heldCount(0)
+      m_heldCount(0),
+      m_name(name)
 {
 }
 

@@ -158,9 +158,9 @@ public:
     static std::string narrow(const std::wstring& text);
 
 protected:
-    // The frame of every init: takes the tracer and traces "+" and "-"
-    // around readSettings, and a configuration error it throws before that
-    // passes on.
+    // The frame of every init: takes the tracer, runs readSettings between
+    // the traces "+" and "-", and traces a configuration error it throws
+    // before passing it on.
     void initTraced(mutil::MTrace* tracer, const std::function<void()>& readSettings);
     // The method name of a base trace written for this transport.
     std::wstring traceMethod(const wchar_t* operation) const;
@@ -194,7 +194,6 @@ protected:
     // End of a port read: endPortRead, then the trace of what it got; its
     // length.
     int finishPortRead(const wchar_t* method, const mutil::MByteBuffer& buffer);
-
     // Waits up to timeoutMs (negative: without limit) for fd to have input
     // (or a hang-up or error to report) or for a cancel. 1 fd is ready, 0
     // the time ran out, 2 a cancel came.
@@ -204,7 +203,6 @@ protected:
     void keepReply(mutil::MByteBuffer& buffer, int count);
     void dropHeldInput();
 
-    const std::wstring m_name;
     int m_ifaceFlags;
     int m_portHandle;
     std::wstring m_ioType;
@@ -234,4 +232,7 @@ protected:
     std::atomic<int> m_heldCount;
     mutil::MMutex m_heldLock;
     mutil::MByteBuffer m_held;
+
+private:
+    const std::wstring m_name;
 };
