@@ -908,6 +908,43 @@ TEST(MDeviceAsb, ReaderDoesNotWaitForTheDeviceLock)
     printer.detach();
 }
 
+// A poll that goes unanswered repeats the last word the device took, marked
+// offline. A word the reader could not take is newer than that: the next
+// answered poll still brings it.
+TEST(MDeviceAsb, ARefusedWordOutlivesAnUnansweredPoll)
+{
+    TcpPrinter p("127.0.30.2", Family::Receipt);
+    auto cfg = ethernetConfig("127.0.30.2");
+    DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"RefusedDev", cfg.get());
+    dev->acquireDevice(0);
+    dev->acquireDevice(1);
+    ASSERT_NO_THROW(dev->initializePrinter(1));
+
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_NE(printer.waitWord([](int x) { return (x & STS_COVER_OPEN) != 0; }, 5000), -1);
+    {
+        mutil::MMutexLocker held(dev->getDeviceLock());
+        p.sim.setCoverOpen(false);
+        p.sim.pushStatus();
+        ASSERT_TRUE(printer.waitInitFailure(3000));
+        printer.clearWords();
+        p.sim.clearReceived();
+        p.sim.setSilent(true);
+    }
+    // All three requests of the next poll go unanswered.
+    ASSERT_TRUE(miotest::eventually([&] { return p.sim.count(kReceiptRts) >= 3; }, 15000));
+    p.sim.setSilent(false);
+    ASSERT_NE(printer.waitWord([](int x) { return (x & STS_OFFLINE) != 0; }, 5000), -1);
+
+    EXPECT_NE(printer.waitWord([](int x) { return (x & (STS_OFFLINE | STS_COVER_OPEN)) == 0; }, 15000), -1);
+    EXPECT_TRUE(miotest::eventually([&] { return (dev->getLastASBPrintStatus() & STS_COVER_OPEN) == 0; }));
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    printer.detach();
+}
+
 // ------------------------------------------------------------ write paths
 
 TEST(MDeviceWrite, PendingClearGoesFirstAndSplitRepliesStayQueued)
