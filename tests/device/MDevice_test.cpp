@@ -607,7 +607,8 @@ TEST(MDeviceInit, EnableCheckFailsAgainstSilentPrinter)
     ASSERT_TRUE(p.sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
     p.sim.setSilent(true);
     p.sim.clearReceived();
-    dev->acquireDevice(1);
+    // No poller: the check takes longer than a poll period, and the poll
+    // that waited for it would add requests of its own.
     int rc = 0;
     std::string text;
     try {
@@ -625,7 +626,6 @@ TEST(MDeviceInit, EnableCheckFailsAgainstSilentPrinter)
     EXPECT_EQ(dev->powerUpPending.load(), 1);  // every failed request marks offline
     ASSERT_FALSE(printer.words().empty());
     EXPECT_NE(printer.words().back() & STS_OFFLINE, 0);
-    dev->relinquishDevice(1);
     dev->relinquishDevice(0);
     printer.detach();
 }
