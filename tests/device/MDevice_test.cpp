@@ -981,7 +981,7 @@ TEST(MDeviceWrite, PendingClearGoesFirstAndSplitRepliesStayQueued)
     // queued before the exchange is never taken for its reply.
     p.sim.setReply("probe", SimPattern::hex("1D 49 41"), psim::hexBytes("41 42 43 44 45 46"));
     p.sim.push(psim::hexBytes("77 77"));
-    sleepMs(400);
+    ASSERT_TRUE(miotest::eventually([&] { return dev->getIO()->isDataAvailable(); }));
     MByteBuffer cmd;
     cmd.append(0x1D);
     cmd.append(0x49);

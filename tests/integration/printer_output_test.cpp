@@ -22,6 +22,7 @@
 #include "TempDir.h"
 #include "TestHost.h"
 #include "TcpPrinter.h"
+#include "WaitUntil.h"
 
 using psim::Bytes;
 using psim::SimPattern;
@@ -583,16 +584,14 @@ TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
     c.set(L"OptionAsyncBlockSize", L"2");
     ready(p, c);
 
-    // The first confirmation comes late, so the next two requests wait in
-    // the queue together; the second confirmation never comes; later ones
+    // The first confirmation waits until the next two requests are queued,
+    // so they form a block; the second confirmation never comes; later ones
     // come at once.
     std::atomic<int> acks{0};
     p.sim.addRule(psim::SimRule{"counted-ack", SimPattern::hex("1D 72 01"),
                                 [&acks](const Bytes&, psim::SimContext&) {
                                     const int n = ++acks;
-                                    if (n == 1)
-                                        std::this_thread::sleep_for(Ms(1000));
-                                    return n == 2 ? Bytes() : hex("00");
+                                    return n <= 2 ? Bytes() : hex("00");
                                 }});
     set("CSetAsyncMode", 1);
     const size_t from = p.sim.receivedSize();
@@ -600,6 +599,7 @@ TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
     ASSERT_TRUE(p.sim.waitFor(kAck, kWait, from));
     ASSERT_EQ(print(L"r1\n"), 0);
     ASSERT_EQ(print(L"r2\n"), 0);
+    p.sim.push(hex("00"));
 
     // r1 and r2 form a block; its confirmation fails, so neither is
     // complete, and the host's retry answer (the default) prints the whole
@@ -791,8 +791,7 @@ TEST_F(PrinterOutput, ReleaseWithAnUnansweredErrorDoesNotHang)
     set("CSetAsyncMode", 1);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_TRUE(p.sim.waitFor(kClear, kWait));
-    std::this_thread::sleep_for(Ms(300));
-    EXPECT_EQ(get("CGetState"), 4);
+    EXPECT_TRUE(upostest::waitUntil([&] { return get("CGetState") == 4; }));
 
     // Released without a close: bounded, and nothing is left running that
     // could call into the freed service.
