@@ -166,17 +166,23 @@ protected:
         return v;
     }
 
-    // The printer takes its time over the first buffered-status request
-    // only; status polls wait behind it for the device anyway.
-    static void slowFirstAck(TcpPrinter& p, Ms delay)
+    // The printer answers the first buffered-status request only when the
+    // test gives the answer (confirmFirst); status polls wait behind it for
+    // the device anyway.
+    static void holdFirstAck(TcpPrinter& p)
     {
         std::shared_ptr<std::atomic<int>> n = std::make_shared<std::atomic<int>>(0);
-        p.sim.addRule(psim::SimRule{"slow-ack", SimPattern::hex("1D 72 01"),
-                                    [n, delay](const Bytes&, psim::SimContext&) {
-                                        if (++*n == 1)
-                                            std::this_thread::sleep_for(delay);
-                                        return psim::hexBytes("00");
+        p.sim.addRule(psim::SimRule{"held-ack", SimPattern::hex("1D 72 01"),
+                                    [n](const Bytes&, psim::SimContext&) {
+                                        return ++*n == 1 ? Bytes() : psim::hexBytes("00");
                                     }});
+    }
+    // Once the request is there: an answer before it would be dropped as
+    // stale input.
+    static void confirmFirst(TcpPrinter& p)
+    {
+        EXPECT_TRUE(p.sim.waitFor(kAck, kWait));
+        p.sim.push(psim::hexBytes("00"));
     }
 
     // Waits until the host saw a status update with this value.
@@ -451,16 +457,19 @@ TEST_F(PrinterOutput, SynchronousPrintWhileAsynchronousOutputIsPendingIsRefused)
     TcpPrinter p("127.0.1.5");
     ready(p, config(p));
     set("CSetAsyncMode", 1);
-    // A slow confirmation: the request stays unconfirmed for a while.
-    slowFirstAck(p, Ms(3000));
+    // The request stays unconfirmed until the test confirms it.
+    holdFirstAck(p);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_TRUE(p.sim.waitFor(kAck, kWait));
     EXPECT_EQ(get("CGetState"), 3);
 
     set("CSetAsyncMode", 0);
     EXPECT_EQ(print(L"s\n"), 113);
-    // Immediate output goes past the queue.
+    // Immediate output goes past the queue; it goes out once the printer
+    // has confirmed the request its write waits behind.
+    std::thread confirm([&] { confirmFirst(p); });
     EXPECT_EQ(printImmediate(L"i\n"), 0);
+    confirm.join();
     ASSERT_TRUE(recorder.waitFor(1, 60000));
     EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
 }
@@ -470,12 +479,13 @@ TEST_F(PrinterOutput, IdleIsReportedOnceTheLastRequestCompleted)
     TcpPrinter p("127.0.1.12");
     ready(p, config(p));
     set("CSetAsyncMode", 1);
-    slowFirstAck(p, Ms(1500));
+    holdFirstAck(p);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_EQ(print(L"b\n"), 0);
     set("CSetFlagWhenIdle", 1);
     EXPECT_EQ(get("CGetFlagWhenIdle"), 1);
     EXPECT_EQ(values(RecordingHost::StatusUpdate), std::vector<long>());
+    confirmFirst(p);
 
     ASSERT_TRUE(recorder.waitFor(3, 60000));
     EXPECT_TRUE(recorder.staysAt(3, 500));
