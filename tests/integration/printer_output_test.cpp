@@ -746,16 +746,23 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
     });
 
     // The host has the cover closed in its error callback and answers retry;
-    // any other error it simply retries.
+    // any other error it simply retries. The cover closes once the printer
+    // has the clear-buffer command the error sent before its event: closed
+    // earlier, the printer would print what it held.
     std::atomic<int> coverErrors{0};
+    std::atomic<size_t> sinceLastError{p.sim.receivedSize()};
     recorder.setHook([&](const RecordingHost::Call& call) {
-        if (call.kind != RecordingHost::Error || call.value != 114)
+        if (call.kind != RecordingHost::Error)
             return;
-        ++coverErrors;
-        p.sim.setCoverOpen(false);
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
+        if (call.value == 114) {
+            ++coverErrors;
+            EXPECT_TRUE(p.sim.waitFor(kClear, kWait, sinceLastError.load()));
+            p.sim.setCoverOpen(false);
+            const auto end = std::chrono::steady_clock::now() + kWait;
+            while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(Ms(10));
+        }
+        sinceLastError = p.sim.receivedSize();
     });
 
     set("CSetAsyncMode", 1);
