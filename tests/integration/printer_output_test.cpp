@@ -695,6 +695,7 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
         std::atomic<bool> coverAfterAck{false};
         std::atomic<bool> dropBeforeAck{false};
         std::atomic<int> dropsWanted{0};
+        std::atomic<int> dropsDone{0};
     };
     std::shared_ptr<Faults> f = std::make_shared<Faults>();
     auto once = [](const std::string& name, const Bytes& text, std::function<Bytes(psim::SimContext&)> act) {
@@ -725,6 +726,10 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
                                         ++f->dropsWanted;
                                         return Bytes();
                                     }
+                                    // No acknowledgement while a drop is on its way: the
+                                    // receipt it cuts off stays the one in flight.
+                                    if (f->dropsDone.load() < f->dropsWanted.load())
+                                        return Bytes();
                                     Bytes reply = psim::SimStatusEncoder::receiptPaperStatus(ctx.state);
                                     if (f->coverAfterAck.exchange(false)) {
                                         const Bytes asb = coverOpens(ctx);
@@ -735,11 +740,10 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
     // Rules must not call into the simulator: the line is dropped from here.
     std::atomic<bool> done{false};
     std::thread dropper([&] {
-        int dropped = 0;
         while (!done.load()) {
-            if (f->dropsWanted.load() > dropped) {
+            if (f->dropsWanted.load() > f->dropsDone.load()) {
                 p.sim.dropNow();
-                ++dropped;
+                ++f->dropsDone;
             }
             std::this_thread::sleep_for(Ms(5));
         }
