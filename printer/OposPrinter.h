@@ -4,6 +4,7 @@
 #include <exception>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "uposdevice_types.h"
 #include "MBufClassRef.h"
@@ -344,7 +345,14 @@ public:
     long DirectIO(long command, long* data, wchar_t** text, long* result);
 
 private:
+    // Status values a word brings, posted once the word is settled: the
+    // paper and cover changes, then the power change.
+    struct StatusEvents {
+        std::vector<int> conditions;
+        std::vector<int> power;
+    };
     int takeStatusWord(int& status);
+    int settleStatusWord(int& status, StatusEvents& events);
     // Re-initialisation after the printer came back online; false when it
     // failed and the offline change must count as not having happened.
     bool reinitializeOnline(bool parallelPath);
@@ -352,7 +360,7 @@ private:
     // missing (0x10 not on line, 0x08 error). False, byte untouched, when
     // the request failed and the status is unknown.
     bool readParallelStatus(MIO* port, int& byte);
-    void reportPower(int powerState);
+    void reportPower(int powerState, std::vector<int>& events);
     void resetLastReported(bool all);
     void clearOutputBody();
     bool outputQueuesEmpty();

@@ -69,6 +69,33 @@ int OposPrinter::takeStatusWord(int& status)
     static const wchar_t* const M = L"Printer.processPrintStatus";
     if (!DeviceEnabled && !enabling)
         return PowerNotify == 1 ? 0 : 1;
+    // The word's events go out once its whole state, offline included, is
+    // settled: a host that sees the cover closed may print at once.
+    const int paperWas = lastPaperState;
+    const int coverWas = lastCoverState;
+    StatusEvents events;
+    const int result = settleStatusWord(status, events);
+    if (result == 0) {
+        // Not taken: the device keeps its last word, and the paper and cover
+        // changes are reported with the retry that brings the printer back.
+        lastPaperState = paperWas;
+        lastCoverState = coverWas;
+        events.conditions.clear();
+    }
+    mutil::MTrace* t = tracer.ptr();
+    for (const std::vector<int>* list : {&events.conditions, &events.power}) {
+        for (int value : *list) {
+            if (t)
+                t->TraceN(M, L"*%ls", getSUEString(value).c_str());
+            eventManager.AddEvent(new mutil::MOposStatusEvent(value));
+        }
+    }
+    return result;
+}
+
+int OposPrinter::settleStatusWord(int& status, StatusEvents& events)
+{
+    static const wchar_t* const M = L"Printer.processPrintStatus";
     int result = 1;
     mutil::MTrace* t = tracer.ptr();
 
@@ -116,16 +143,12 @@ int OposPrinter::takeStatusWord(int& status)
         extendedErrorCode = 0;
 
     if (paper != lastPaperState) {
-        if (t)
-            t->TraceN(M, L"*%ls", getSUEString(paper).c_str());
         lastPaperState = paper;
-        eventManager.AddEvent(new mutil::MOposStatusEvent(paper));
+        events.conditions.push_back(paper);
     }
     if (cover != lastCoverState) {
-        if (t)
-            t->TraceN(M, L"*%ls", getSUEString(cover).c_str());
         lastCoverState = cover;
-        eventManager.AddEvent(new mutil::MOposStatusEvent(cover));
+        events.conditions.push_back(cover);
     }
 
     if (model && model->use2ST && mutil::EqualNoCase(model->deviceName, L"WY-Vimba Printer")) {
@@ -235,7 +258,7 @@ int OposPrinter::takeStatusWord(int& status)
             }
             const int power = iParaOffline == 1 ? SUE_POWER_OFF_OFFLINE : SUE_POWER_ONLINE;
             if (power != lastPowerState && PowerNotify == 1)
-                reportPower(power);
+                reportPower(power, events.power);
             iLastParaOffline = iParaOffline.load();
             lastPowerState = power;
             lastOffline = power == SUE_POWER_OFF_OFFLINE ? 1 : 0;
@@ -252,21 +275,19 @@ int OposPrinter::takeStatusWord(int& status)
         }
         const int power = offline ? SUE_POWER_OFF_OFFLINE : SUE_POWER_ONLINE;
         if (power != lastPowerState && PowerNotify == 1)
-            reportPower(power);
+            reportPower(power, events.power);
         lastPowerState = power;
         lastOffline = offline;
     }
     return result;
 }
 
-void OposPrinter::reportPower(int powerState)
+void OposPrinter::reportPower(int powerState, std::vector<int>& events)
 {
     PowerState = powerState;
     if (PowerState != lastReportedPowerState) {
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceN(L"Printer.processPrintStatus", L"*%ls", getSUEString(PowerState).c_str());
         lastReportedPowerState = PowerState.load();
-        eventManager.AddEvent(new mutil::MOposStatusEvent(PowerState));
+        events.push_back(PowerState);
     }
 }
 
