@@ -18,6 +18,7 @@
 #include "MDib.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
+#include "TestHost.h"
 #include "uposdevice_types.h"
 #include "uposdevice.h"
 #include "MPaths.h"
@@ -169,37 +170,16 @@ void BM_ExportedMemoryBitmap(benchmark::State& state)
     const std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     mutil::MPaths::set(mutil::MPaths::SystemFolder, dir + "/");
     mutil::MPaths::set(mutil::MPaths::HalftoneLibrary, std::string(UPOS_BENCH_LIB_DIR) + "/libTarvash.so");
-    std::vector<std::pair<std::wstring, std::wstring>> keep = {
-        {L"Model", L"WY-Vimba"},
-        {L"IOType", L"Ethernet"},
-        {L"IOPort", L"1"},
-        {L"EthIPAddr", L"127.0.2.3"},
-        {L"OptionPresent", L"enable"},
-        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-        {L"OptionDefaultRecLetterQuality", L"false"},
-        {L"OptionDefaultCharacterSet", L"437"},
-        {L"OptionDefaultCutFormat", L"all in full cut"},
-        {L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold"},
-        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-        {L"OptionDefaultCode128CodeSet", L"Code A"},
-        {L"OptionNotEmpty", L"x"},
-        {L"OptionRateOfTally", L"0"},
-        {L"OptionLineWidth", L"80"},
-        {L"OptionRecLineChars", L"48"},
-        {L"OptionRecLineSpacing", L"30"},
-        {L"OptionAsyncBlockSize", L"0"},
-        {L"OptionLeftMargin", L"0"},
-        {L"OptionRightMargin", L"0"},
-        {L"OptionBarcodeWidth", L"2"},
-    };
-    std::vector<_XmlMap> pairs;
-    for (auto& i : keep)
-        pairs.push_back(_XmlMap{&i.first[0], &i.second[0]});
+    // The sample's printer as a kiosk model, with full cuts, threshold
+    // halftoning, 48 characters a line and no acknowledgement requests.
+    upostest::HostConfig config = upostest::ethernetPrinterConfig(L"WY-Vimba", L"127.0.2.3");
+    config.set(L"OptionDefaultCutFormat", L"all in full cut")
+        .set(L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold")
+        .set(L"OptionRecLineChars", L"48")
+        .set(L"OptionAsyncBlockSize", L"0");
     std::wstring name = L"BenchBitmap";
     const std::vector<unsigned char> bytes = picture();
-    if (COpen(&name[0], pairs.data(), static_cast<int>(pairs.size())) != 0 || CClaimDevice(5000) != 0) {
+    if (COpen(&name[0], config.pairs(), config.count()) != 0 || CClaimDevice(5000) != 0) {
         state.SkipWithError("printer did not open or claim");
     } else {
         CSetDeviceEnabled(1);

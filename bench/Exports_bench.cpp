@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchReceipt.h"
 #include "MPaths.h"
 #include "RecordingHost.h"
 #include "TcpPrinter.h"
@@ -41,15 +42,6 @@ namespace {
 // Bits on the wire per byte at 8-N-1.
 const double kBitsPerByte = 10.0;
 const double kWireBaud = 115200.0;
-
-std::wstring receipt40()
-{
-    std::wstring t = L"\x1b|cA\x1b|4C\x1b|bCCORNER SHOP\n\x1b|N\x1b|cA12 Market Street\n";
-    for (int i = 0; i < 36; ++i)
-        t += L"Item " + std::to_wstring(i) + L"\x1b|rA" + std::to_wstring(1 + i) + L".50\n";
-    t += L"\x1b|bCTOTAL\x1b|rA684.00\n\x1b|uCThank you!\n\x1b|3lF\x1b|fP";
-    return t;
-}
 
 // The library of one benchmark: opened, claimed and enabled on a simulator
 // of its own address, with the claim-lock files in a temporary folder. The

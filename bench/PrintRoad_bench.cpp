@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchReceipt.h"
 #include "MData.h"
 #include "MPaths.h"
 #include "ModelRegistry.h"
@@ -24,18 +25,10 @@
 #include "PrintData.h"
 #include "PrinterSimulator.h"
 #include "SimTcpServer.h"
+#include "TestHost.h"
 #include "uposdevice_types.h"
 
 namespace {
-
-std::wstring receipt40()
-{
-    std::wstring t = L"\x1b|cA\x1b|4C\x1b|bCCORNER SHOP\n\x1b|N\x1b|cA12 Market Street\n";
-    for (int i = 0; i < 36; ++i)
-        t += L"Item " + std::to_wstring(i) + L"\x1b|rA" + std::to_wstring(1 + i) + L".50\n";
-    t += L"\x1b|bCTOTAL\x1b|rA684.00\n\x1b|uCThank you!\n\x1b|3lF\x1b|fP";
-    return t;
-}
 
 std::wstring text64k()
 {
@@ -113,36 +106,13 @@ public:
             dir = tmpl;
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir + "/");
         std::wstring addr(address, address + std::char_traits<char>::length(address));
-        keep = {
-            {L"Model", L"OLM-Orvel"},
-            {L"IOType", L"Ethernet"},
-            {L"IOPort", L"1"},
-            {L"EthIPAddr", addr},
-            {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-            {L"OptionDefaultRecLetterQuality", L"false"},
-            {L"OptionDefaultCharacterSet", L"858"},
-            {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
-            {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
-            {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-            {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-            {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-            {L"OptionDefaultCode128CodeSet", L"Code A"},
-            {L"OptionNotEmpty", L"x"},
-            {L"OptionRateOfTally", L"0"},
-            {L"OptionLineWidth", L"80"},
-            {L"OptionRecLineChars", L"42"},
-            {L"OptionRecLineSpacing", L"30"},
-            {L"OptionAsyncBlockSize", blockSize},
-            {L"OptionLeftMargin", L"0"},
-            {L"OptionRightMargin", L"0"},
-            {L"OptionBarcodeWidth", L"2"},
-        };
-        for (auto& i : keep)
-            pairs.push_back(_XmlMap{&i.first[0], &i.second[0]});
+        // Code page 858 (the built-in converter) and the block size under test.
+        config = upostest::ethernetPrinterConfig(L"OLM-Orvel", addr);
+        config.set(L"OptionDefaultCharacterSet", L"858").set(L"OptionAsyncBlockSize", blockSize);
         std::wstring cls = L"POSPrinter";
         std::wstring name = L"Bench";
         long r = -1;
-        printer.OpenService(&cls[0], &name[0], &events, &r, pairs.data(), static_cast<int>(pairs.size()));
+        printer.OpenService(&cls[0], &name[0], &events, &r, config.pairs(), config.count());
         if (r == 0)
             printer.ClaimDevice(5000, &r);
         if (r == 0) {
@@ -166,8 +136,7 @@ public:
     psim::PrinterSimulator sim{psim::Family::Receipt};
     psim::SimTcpServer server;
     std::string dir;
-    std::vector<std::pair<std::wstring, std::wstring>> keep;
-    std::vector<_XmlMap> pairs;
+    upostest::HostConfig config;
     __EventStruct events{nullptr, onOutputComplete, nullptr};
     OposPrinter printer;
     bool ready = false;

@@ -543,7 +543,12 @@ void MDevice::processStatus(int& status, int storeWord)
         if (t)
             t->TraceF2(M, L"update LastStatus to currentStatus");
         lastASBPrintStatus = storeWord != -1 ? storeWord : status;
-        deferredWord = 0;
+        // A word from the printer supersedes one that waits for the poller.
+        // A poll took the waiting word when its reply came, or left it for
+        // the next poll when none came: one waiting now is newer than what
+        // the poll processed.
+        if (t_inputPath > 0)
+            deferredWord = 0;
     } else if (t_inputPath > 0) {
         // Refused on the reader, most likely because the re-initialisation
         // could not have the lock at once; the poller will retry it.

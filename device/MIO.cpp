@@ -96,7 +96,7 @@ void traceAt(mutil::MTrace* t, const mutil::TLevel* level, const wchar_t* method
 
 } // namespace
 
-MIO::MIO()
+MIO::MIO(const wchar_t* name)
     : m_ifaceFlags(0),
       m_portHandle(-1),
       m_reader(nullptr),
@@ -112,7 +112,8 @@ MIO::MIO()
       m_reopenState(ReopenClosed),
       m_expected(0),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_heldCount(0)
+      m_heldCount(0),
+      m_name(name)
 {
 }
 
@@ -463,17 +464,6 @@ void MIO::dropForReopen()
     readPort(scratch, -1);
 }
 
-void MIO::dropWhenOffline(const DevCond* previous, const DevCond* current, const wchar_t* method)
-{
-    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
-        return;
-    if (previous && previous->Equals(DevCond::Offline))
-        return;
-    traceN(method, L"*Transitioning to offline. Close port.");
-    MMutexLocker lock(m_portLock);
-    dropForReopen();
-}
-
 int MIO::beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method)
 {
     if (timeout < 0) {
@@ -518,6 +508,13 @@ void MIO::clearPortWake()
     }
 }
 
+int MIO::finishPortRead(const wchar_t* method, const MByteBuffer& buffer)
+{
+    endPortRead();
+    traceDump(method, buffer, L"-Returning ");
+    return buffer.length();
+}
+
 int MIO::waitReadable(int fd, int timeoutMs)
 {
     const uint32_t start = static_cast<uint32_t>(mutil::MTimer::CurrentTime());
@@ -526,8 +523,7 @@ int MIO::waitReadable(int fd, int timeoutMs)
             return 2;
         int wait = -1;
         if (timeoutMs >= 0) {
-            int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(mutil::MTimer::CurrentTime()) - start);
-            wait = timeoutMs - elapsed;
+            wait = timeoutMs - mutil::MTimer::ElapsedSince(start);
             if (wait <= 0)
                 return 0;
         }
@@ -549,18 +545,6 @@ int MIO::waitReadable(int fd, int timeoutMs)
         uint64_t v;
         ssize_t n = ::read(m_wakeFd, &v, sizeof v);
         (void)n;
-    }
-}
-
-void MIO::countExpected(int expecting)
-{
-    if (expecting) {
-        if (m_expected.fetch_add(1) + 1 == 1)
-            m_portEvent.SetEvent();
-    } else {
-        int v = m_expected.load();
-        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
-        }
     }
 }
 
@@ -615,14 +599,54 @@ void MIO::stopIOReader()
 }
 
 // ---------------------------------------------------------------------------
-// Defaults of the optional operations
+// Operations the transports share
 
-void MIO::devCondChange(const DevCond*, const DevCond*)
+void MIO::initTraced(mutil::MTrace* tracer, const std::function<void()>& readSettings)
 {
+    const std::wstring method = traceMethod(L"init");
+    m_tracer = tracer;
+    traceN(method.c_str(), L"+");
+    try {
+        readSettings();
+    } catch (MOposException* e) {
+        traceConfigError(method.c_str(), e);
+        traceN(method.c_str(), L"-");
+        throw;
+    }
+    traceN(method.c_str(), L"-");
 }
 
-void MIO::dataExpected(int)
+std::wstring MIO::traceMethod(const wchar_t* operation) const
 {
+    return m_name + L"." + operation;
+}
+
+void MIO::devCondChange(const DevCond* previous, const DevCond* current)
+{
+    if (m_reopenState.load() != ReopenOnline || !current || !current->Equals(DevCond::Offline))
+        return;
+    if (previous && previous->Equals(DevCond::Offline))
+        return;
+    traceN(traceMethod(L"devCondChange").c_str(), L"*Transitioning to offline. Close port.");
+    MMutexLocker lock(m_portLock);
+    dropForReopen();
+}
+
+void MIO::dataExpected(int expecting)
+{
+    if (expecting) {
+        if (m_expected.fetch_add(1) + 1 == 1)
+            m_portEvent.SetEvent();
+    } else {
+        int v = m_expected.load();
+        while (v > 0 && !m_expected.compare_exchange_weak(v, v - 1)) {
+        }
+    }
+}
+
+int MIO::readPortTally(MByteBuffer& buffer, int count, int timeout)
+{
+    return readPort(buffer, count, timeout);
 }
 
 int MIO::beepSound(int frequency, int duration)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -40,7 +41,9 @@ public:
         ReopenOnline = 3
     };
 
-    MIO();
+    // name is the transport's class name, which begins the method names of
+    // the traces the base writes for it ("MIOEthernet.devCondChange").
+    explicit MIO(const wchar_t* name);
     // A transport's own destructor closes it (close, then closePort): the
     // base can no longer reach the port operations.
     virtual ~MIO();
@@ -69,6 +72,8 @@ public:
     virtual int writeRead(int handshake, const mutil::MByteBuffer& data, int writeTimeout,
                           mutil::MByteBuffer& reply, int inCount, int readTimeout);
 
+    // Auto-reopen: drops the port for a reopen when an online device goes
+    // offline. A transport that never goes online is left alone.
     virtual void devCondChange(const DevCond* previous, const DevCond* current);
     virtual int beepSound(int frequency, int duration);
     // Never fails.
@@ -79,6 +84,8 @@ public:
     virtual bool addInputMessage(const mutil::MByteBuffer* message);
     virtual void startIOReader();
     virtual void stopIOReader();
+    // Counts the exchanges waiting for a reply; the first one wakes the port
+    // reader, so that transports pacing their reads by it read at once.
     virtual void dataExpected(int expecting);
 
     // Port operations every transport supplies.
@@ -92,7 +99,8 @@ public:
     // Counted read used while no reader thread runs: the reply ends with
     // its count, or a moment after its last byte when shorter.
     virtual int readPort(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
-    virtual int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) = 0;
+    // The usage-counter read: the counted read unless a transport has its own.
+    virtual int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout);
     virtual int closePort() = 0;
     virtual int beepSoundPort(int frequency, int duration);
 
@@ -150,6 +158,13 @@ public:
     static std::string narrow(const std::wstring& text);
 
 protected:
+    // The frame of every init: takes the tracer, runs readSettings between
+    // the traces "+" and "-", and traces a configuration error it throws
+    // before passing it on.
+    void initTraced(mutil::MTrace* tracer, const std::function<void()>& readSettings);
+    // The method name of a base trace written for this transport.
+    std::wstring traceMethod(const wchar_t* operation) const;
+
     // What a write does in the current reopen state; the port lock is held.
     enum ReopenStep { WriteNow, ReopenFirst, Refuse };
     ReopenStep reopenStep(int reopenWaitMs) const;
@@ -163,15 +178,10 @@ protected:
     // Closes the port, waits for a reopen and cancels the port reader's
     // read; the port lock is held.
     void dropForReopen();
-    // Drops the port for a reopen when an online device goes offline.
-    void dropWhenOffline(const DevCond* previous, const DevCond* current, const wchar_t* method);
     // Start of a read on a transport that reopens: a negative time-out
     // cancels a blocked read (0); a port not online pauses, then fails (-1);
     // 1 lets the read go ahead. A null method traces nothing.
     int beginPortRead(int timeout, int notOnlinePauseMs, const wchar_t* method);
-    // dataExpected of the transports that pace their reads by it: the first
-    // expectation wakes the port reader.
-    void countExpected(int expecting);
 
     // The cancel side of the port reads: a cancelling read raises the
     // cancel flag and the port event and makes the wake descriptor readable,
@@ -181,6 +191,9 @@ protected:
     void endPortRead();
     // endPortRead without touching the port event.
     void clearPortWake();
+    // End of a port read: endPortRead, then the trace of what it got; its
+    // length.
+    int finishPortRead(const wchar_t* method, const mutil::MByteBuffer& buffer);
     // Waits up to timeoutMs (negative: without limit) for fd to have input
     // (or a hang-up or error to report) or for a cancel. 1 fd is ready, 0
     // the time ran out, 2 a cancel came.
@@ -219,4 +232,7 @@ protected:
     std::atomic<int> m_heldCount;
     mutil::MMutex m_heldLock;
     mutil::MByteBuffer m_held;
+
+private:
+    const std::wstring m_name;
 };

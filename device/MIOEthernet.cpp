@@ -33,11 +33,6 @@ const int kDrainLimit = 65536;
 // Gap after a reply's last byte that ends a counted read short of its count.
 const int kReplyGapMs = 100;
 
-int32_t elapsedSince(uint32_t start)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
-}
-
 // "a.b.c.d" with four decimal numbers of at most 255; text after the fourth
 // number is ignored (a ":port" suffix, for example).
 bool parseAddress(const std::wstring& text, unsigned char out[4])
@@ -68,7 +63,7 @@ bool parseAddress(const std::wstring& text, unsigned char out[4])
 } // namespace
 
 MIOEthernet::MIOEthernet()
-    : m_address{0, 0, 0, 0}, m_printSocket(-1)
+    : MIO(L"MIOEthernet"), m_address{0, 0, 0, 0}, m_printSocket(-1)
 {
 }
 
@@ -80,10 +75,7 @@ MIOEthernet::~MIOEthernet()
 
 void MIOEthernet::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>*)
 {
-    const wchar_t* method = L"MIOEthernet.init";
-    m_tracer = tracer;
-    traceN(method, L"+");
-    try {
+    initTraced(tracer, [&] {
         if (!config)
             throw new MOposException(104, "Missing OPOS configuration entry: %s", "EthIPAddr");
         m_addressText = config->data(L"EthIPAddr", L"~");
@@ -91,12 +83,7 @@ void MIOEthernet::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::v
             throw new MOposException(104, "Invalid ethIpAddr <%s>", narrow(m_addressText).c_str());
         m_description = L"Ethernet(" + std::to_wstring(m_address[0]) + L"." + std::to_wstring(m_address[1]) + L"." +
                         std::to_wstring(m_address[2]) + L"." + std::to_wstring(m_address[3]) + L")";
-    } catch (MOposException* e) {
-        traceConfigError(method, e);
-        traceN(method, L"-");
-        throw;
-    }
-    traceN(method, L"-");
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +99,7 @@ void MIOEthernet::doConnect(int sock, sockaddr_in address, int timeoutMs)
     if (!ok && errno == EINPROGRESS) {
         uint32_t start = static_cast<uint32_t>(MTimer::CurrentTime());
         for (;;) {
-            int left = timeoutMs - elapsedSince(start);
+            int left = timeoutMs - MTimer::ElapsedSince(start);
             if (left <= 0)
                 break;
             struct pollfd pf = {sock, POLLOUT, 0};
@@ -219,7 +206,7 @@ int MIOEthernet::sendAll(const MByteBuffer& data)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int rest = kStallLimitMs - elapsedSince(lastProgress);
+            int rest = kStallLimitMs - MTimer::ElapsedSince(lastProgress);
             if (rest <= 0)
                 break;
             struct pollfd pf = {sock, POLLOUT, 0};
@@ -283,7 +270,7 @@ int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
             traceF(method, L"*Read cancelled because not online");
             break;
         }
-        const int left = timeout - elapsedSince(callStart);
+        const int left = timeout - MTimer::ElapsedSince(callStart);
         if (left <= 0)
             break;
         const int w = waitReadable(sock, left);
@@ -297,9 +284,7 @@ int MIOEthernet::readPort(MByteBuffer& buffer, int timeout)
         if (receive(buffer, kDrainLimit, method) != 0)
             break;
     }
-    endPortRead();
-    traceDump(method, buffer, L"-Returning ");
-    return buffer.length();
+    return finishPortRead(method, buffer);
 }
 
 int MIOEthernet::readPort(MByteBuffer& buffer, int count, int timeout)
@@ -317,9 +302,9 @@ int MIOEthernet::readPort(MByteBuffer& buffer, int count, int timeout)
         const int sock = m_printSocket.load();
         if (m_reopenState.load() != ReopenOnline || sock < 0)
             break;
-        int left = timeout - elapsedSince(callStart);
+        int left = timeout - MTimer::ElapsedSince(callStart);
         if (buffer.notEmpty()) {
-            int gap = kReplyGapMs - elapsedSince(lastByte);
+            int gap = kReplyGapMs - MTimer::ElapsedSince(lastByte);
             if (gap < left)
                 left = gap;
         }
@@ -336,25 +321,5 @@ int MIOEthernet::readPort(MByteBuffer& buffer, int count, int timeout)
         if (n > 0)
             lastByte = static_cast<uint32_t>(MTimer::CurrentTime());
     }
-    endPortRead();
-    traceDump(method, buffer, L"-Returning ");
-    return buffer.length();
-}
-
-int MIOEthernet::readPortTally(MByteBuffer& buffer, int count, int timeout)
-{
-    return readPort(buffer, count, timeout);
-}
-
-// ---------------------------------------------------------------------------
-// Condition and expectations
-
-void MIOEthernet::devCondChange(const DevCond* previous, const DevCond* current)
-{
-    dropWhenOffline(previous, current, L"MIOEthernet.devCondChange");
-}
-
-void MIOEthernet::dataExpected(int expecting)
-{
-    countExpected(expecting);
+    return finishPortRead(method, buffer);
 }

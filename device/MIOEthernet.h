@@ -23,13 +23,10 @@ public:
     ~MIOEthernet() override;
 
     void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
-    void devCondChange(const DevCond* previous, const DevCond* current) override;
-    void dataExpected(int expecting) override;
     int openPort() override;
     int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
-    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
     int closePort() override;
 
     // Connects sock to address within timeoutMs and sets its send buffer.

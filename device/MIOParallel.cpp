@@ -24,11 +24,6 @@ using mutil::MTimer;
 
 namespace {
 
-int32_t elapsedSince(uint32_t start)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
-}
-
 int systemStatusRequest(int fd, unsigned long request, int* status)
 {
     return ioctl(fd, request, status);
@@ -39,6 +34,7 @@ std::atomic<MIOParallel::StatusRequest> g_statusRequest{&systemStatusRequest};
 } // namespace
 
 MIOParallel::MIOParallel()
+    : MIO(L"MIOParallel")
 {
 }
 
@@ -50,21 +46,13 @@ MIOParallel::~MIOParallel()
 
 void MIOParallel::init(mutil::MConfigData*, mutil::MTrace* tracer, std::vector<std::wstring>*)
 {
-    const wchar_t* method = L"MIOParallel.init";
-    m_tracer = tracer;
-    traceN(method, L"+");
-    try {
+    initTraced(tracer, [&] {
         if (m_portNumber < 1 || m_portNumber > kMaxPort)
             throw new MOposException(104, "Invalid configData: ioPort <%s>; must be between 1 and %d",
                                      narrow(m_ioPort).c_str(), kMaxPort);
-        traceN(method, L" Initializing IO port: Port %d", m_portNumber);
+        traceN(L"MIOParallel.init", L" Initializing IO port: Port %d", m_portNumber);
         m_description = L"Parallel(" + std::to_wstring(m_portNumber) + L")";
-    } catch (MOposException* e) {
-        traceConfigError(method, e);
-        traceN(method, L"-");
-        throw;
-    }
-    traceN(method, L"-");
+    });
 }
 
 std::string MIOParallel::devicePath() const
@@ -172,7 +160,7 @@ MIOParallel::WriteOutcome MIOParallel::writeAll(const MByteBuffer& data, int tim
             continue;
         }
         *err = n < 0 ? errno : 0;
-        int left = limit - elapsedSince(since);
+        int left = limit - MTimer::ElapsedSince(since);
         if (left <= 0)
             break;
         if (*err == EINTR)
@@ -362,28 +350,11 @@ int MIOParallel::readPort(MByteBuffer& buffer, int count, int timeout)
         // Whatever came with the reply is input for the port reader.
         keepReply(buffer, count);
     }
-    endPortRead();
-    traceDump(method, buffer, L"-Returning ");
-    return buffer.length();
-}
-
-int MIOParallel::readPortTally(MByteBuffer& buffer, int count, int timeout)
-{
-    return readPort(buffer, count, timeout);
+    return finishPortRead(method, buffer);
 }
 
 // ---------------------------------------------------------------------------
-// Condition, expectations and status
-
-void MIOParallel::devCondChange(const DevCond* previous, const DevCond* current)
-{
-    dropWhenOffline(previous, current, L"MIOParallel.devCondChange");
-}
-
-void MIOParallel::dataExpected(int expecting)
-{
-    countExpected(expecting);
-}
+// Status
 
 void MIOParallel::setStatusRequest(StatusRequest request)
 {

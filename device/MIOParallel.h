@@ -30,13 +30,10 @@ public:
     ~MIOParallel() override;
 
     void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
-    void devCondChange(const DevCond* previous, const DevCond* current) override;
-    void dataExpected(int expecting) override;
     int openPort() override;
     int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
-    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
     int closePort() override;
 
     // The printer device's own status request (the lp driver's

@@ -46,8 +46,7 @@ const speed_t speed_arr[18] = {B115200, B57600, B38400, B19200, B9600, B4800, B2
 // Remaining milliseconds until deadline, never negative.
 int remainingMs(uint32_t start, int total)
 {
-    int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
-    int left = total - elapsed;
+    int left = total - MTimer::ElapsedSince(start);
     return left > 0 ? left : 0;
 }
 
@@ -158,7 +157,8 @@ int opencom(int port, int baudRate, int dataBits, int stopBitsCode, int parityCo
 // ---------------------------------------------------------------------------
 
 MIORS232::MIORS232()
-    : m_baudRate(0),
+    : MIO(L"MIORS232"),
+      m_baudRate(0),
       m_dataBits(0),
       m_parity(0),
       m_stopBits(0),
@@ -177,10 +177,7 @@ MIORS232::~MIORS232()
 
 void MIORS232::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>*)
 {
-    const wchar_t* method = L"MIORS232.init";
-    m_tracer = tracer;
-    traceN(method, L"+");
-    try {
+    initTraced(tracer, [&] {
         if (m_portNumber < 1 || m_portNumber > kMaxPort)
             throw new MOposException(104, "Invalid ioPort <%s>: Must be between 1 and %d", narrow(m_ioPort).c_str(),
                                      kMaxPort);
@@ -217,15 +214,10 @@ void MIORS232::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vect
         long long bits = m_dataBits + 1 + (m_parity ? 1 : 0) + m_stopBitsConfigured;
         m_charTime = static_cast<int>(bits * 1000000LL / m_baudRate);
 
-        traceN(method, L" Initializing IO port: Port %d, BaudRate %d, DataBits %d, Parity %ls, StopBits %d",
+        traceN(L"MIORS232.init", L" Initializing IO port: Port %d, BaudRate %d, DataBits %d, Parity %ls, StopBits %d",
                m_portNumber, m_baudRate, m_dataBits, parity.c_str(), m_stopBitsConfigured);
         m_description = L"RS232(" + std::to_wstring(m_portNumber) + L")";
-    } catch (MOposException* e) {
-        traceConfigError(method, e);
-        traceN(method, L"-");
-        throw;
-    }
-    traceN(method, L"-");
+    });
 }
 
 int MIORS232::blockTimeout(int length) const
@@ -323,7 +315,7 @@ int MIORS232::writePortEx(int handshake, const MByteBuffer& data, int timeout)
 
     if (handshake) {
         while (dsrLow()) {
-            int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(MTimer::CurrentTime()) - start);
+            int32_t elapsed = MTimer::ElapsedSince(start);
             if (elapsed >= effective) {
                 traceN(method, L"-%ls - Timed out with DSR low:ElapsedTime= %d >= outTimeout = %d", L"Failed",
                        static_cast<int>(elapsed), effective);
@@ -489,7 +481,6 @@ int MIORS232::readPort(MByteBuffer& buffer, int count, int timeout)
     return buffer.length();
 }
 
-int MIORS232::readPortTally(MByteBuffer& buffer, int count, int timeout)
+void MIORS232::dataExpected(int)
 {
-    return readPort(buffer, count, timeout);
 }

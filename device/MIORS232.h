@@ -14,7 +14,8 @@ public:
     int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int count, int timeout) override;
-    int readPortTally(mutil::MByteBuffer& buffer, int count, int timeout) override;
+    // Its reads wait for input themselves: an expected reply changes nothing.
+    void dataExpected(int expecting) override;
     int closePort() override;
 
     // One block of at most 4096 bytes.

@@ -23,7 +23,8 @@ bool sameBytes(const MByteBuffer& a, const unsigned char* b, int n)
 } // namespace
 
 MIOUsb::MIOUsb()
-    : m_handle(nullptr),
+    : MIO(L"MIOUsb"),
+      m_handle(nullptr),
       m_typeChar(0),
       m_deviceId(0),
       m_lastCond(&DevCond::OK)
@@ -39,10 +40,7 @@ MIOUsb::~MIOUsb()
 
 void MIOUsb::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>*)
 {
-    const wchar_t* method = L"MIOUsb.init";
-    m_tracer = tracer;
-    traceN(method, L"+");
-    try {
+    initTraced(tracer, [&] {
         mutil::MConfigData empty;
         const mutil::MConfigData& c = config ? *config : empty;
         std::wstring typeName = c.data(L"UsbDevTypeName", L"");
@@ -56,12 +54,7 @@ void MIOUsb::init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector
             m_deviceId = c.data(L"UsbDevID", 0, 2);
             m_description = L"USB(" + std::to_wstring(m_deviceId) + L")";
         }
-    } catch (MOposException* e) {
-        traceConfigError(method, e);
-        traceN(method, L"-");
-        throw;
-    }
-    traceN(method, L"-");
+    });
     if (config)
         m_config = *config;
 }
@@ -242,9 +235,7 @@ int MIOUsb::readPort(MByteBuffer& buffer, int timeout)
         if (buffer.notEmpty())
             break;
     }
-    endPortRead();
-    traceDump(method, buffer, L"-Returning ");
-    return buffer.length();
+    return finishPortRead(method, buffer);
 }
 
 int MIOUsb::readPort(MByteBuffer& buffer, int count, int)
@@ -292,17 +283,12 @@ int MIOUsb::readPortTally(MByteBuffer& buffer, int count, int timeout)
 }
 
 // ---------------------------------------------------------------------------
-// Condition and expectations
+// Condition
 
 void MIOUsb::devCondChange(const DevCond* previous, const DevCond* current)
 {
-    dropWhenOffline(previous, current, L"MIOUsb.devCondChange");
+    MIO::devCondChange(previous, current);
     // Remembered for the status polls of the reads.
     if (current)
         m_lastCond.store(current);
-}
-
-void MIOUsb::dataExpected(int expecting)
-{
-    countExpected(expecting);
 }

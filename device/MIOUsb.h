@@ -35,7 +35,6 @@ public:
 
     void init(mutil::MConfigData* config, mutil::MTrace* tracer, std::vector<std::wstring>* messages) override;
     void devCondChange(const DevCond* previous, const DevCond* current) override;
-    void dataExpected(int expecting) override;
     int openPort() override;
     int writePort(int handshake, const mutil::MByteBuffer& data, int timeout) override;
     int readPort(mutil::MByteBuffer& buffer, int timeout) override;

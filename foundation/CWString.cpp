@@ -185,15 +185,37 @@ int cw_memcpy(wchar_t* dst, char const* src, int n)
     return cw_memcpy(0, dst, src, n);
 }
 
-int cw_strcpy(char* dst, char const* src)
+namespace {
+
+// The strcpy family on top of the memcpy family; a null source leaves an
+// empty text.
+template <typename C>
+int copySameWidth(C* dst, const C* src)
 {
     if (!dst)
         return 0;
     if (!src) {
-        *dst = '\0';
+        *dst = C(0);
         return 0;
     }
+    // The terminator is copied, not counted.
     return cw_memcpy(dst, src, -1) - 1;
+}
+
+template <typename D, typename S>
+int copyConverting(D* dst, const S* src)
+{
+    if (!dst)
+        return 0;
+    *dst = D(0);
+    return cw_memcpy(0, dst, src, -1);
+}
+
+} // namespace
+
+int cw_strcpy(char* dst, char const* src)
+{
+    return copySameWidth(dst, src);
 }
 
 int cw_strcpy(int, char* dst, char const* src)
@@ -203,13 +225,7 @@ int cw_strcpy(int, char* dst, char const* src)
 
 int cw_strcpy(wchar_t* dst, wchar_t const* src)
 {
-    if (!dst)
-        return 0;
-    if (!src) {
-        *dst = L'\0';
-        return 0;
-    }
-    return cw_memcpy(dst, src, -1) - 1;
+    return copySameWidth(dst, src);
 }
 
 int cw_strcpy(int, wchar_t* dst, wchar_t const* src)
@@ -219,10 +235,7 @@ int cw_strcpy(int, wchar_t* dst, wchar_t const* src)
 
 int cw_strcpy(char* dst, wchar_t const* src)
 {
-    if (!dst)
-        return 0;
-    *dst = '\0';
-    return cw_memcpy(0, dst, src, -1);
+    return copyConverting(dst, src);
 }
 
 int cw_strcpy(int, char* dst, wchar_t const* src)
@@ -232,10 +245,7 @@ int cw_strcpy(int, char* dst, wchar_t const* src)
 
 int cw_strcpy(wchar_t* dst, char const* src)
 {
-    if (!dst)
-        return 0;
-    *dst = L'\0';
-    return cw_memcpy(0, dst, src, -1);
+    return copyConverting(dst, src);
 }
 
 int cw_strcpy(int, wchar_t* dst, char const* src)

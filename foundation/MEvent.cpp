@@ -30,13 +30,7 @@ struct Unlocker {
 
 MEvent::MEvent(const wchar_t*, _SECURITY_ATTRIBUTES*)
 {
-    pthread_condattr_t attr;
-    bool ok = pthread_condattr_init(&attr) == 0;
-    if (ok) {
-        ok = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 && pthread_cond_init(&m_cond, &attr) == 0;
-        pthread_condattr_destroy(&attr);
-    }
-    if (!ok)
+    if (!MSynchDeadline::InitCondition(&m_cond))
         throw new MCriticalException("MEvent", "cond Failed creation", kLine);
     if (pthread_mutex_init(&m_mutex, nullptr) != 0) {
         pthread_cond_destroy(&m_cond);

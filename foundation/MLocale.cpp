@@ -8,25 +8,29 @@
 
 namespace mutil {
 
+namespace {
+
+// The categories of mask as the environment sets them, or as "C" when it
+// names a locale this system lacks.
+locale_t environmentOrC(int mask)
+{
+    locale_t l = newlocale(mask, "", static_cast<locale_t>(0));
+    if (!l)
+        l = newlocale(mask, "C", static_cast<locale_t>(0));
+    return l;
+}
+
+} // namespace
+
 locale_t MLocale::environment()
 {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-        if (!l)
-            l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        return l;
-    }();
+    static const locale_t loc = environmentOrC(LC_ALL_MASK);
     return loc;
 }
 
 locale_t MLocale::caseFolding()
 {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-        if (!l)
-            l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-        return l;
-    }();
+    static const locale_t loc = environmentOrC(LC_CTYPE_MASK);
     return loc;
 }
 

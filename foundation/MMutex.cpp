@@ -15,13 +15,7 @@ MMutex::MMutex(const wchar_t*, _SECURITY_ATTRIBUTES*)
 {
     if (pthread_mutex_init(&m_guard, nullptr) != 0)
         throw new MCriticalException("MMutex", "Failed creation", kLine);
-    pthread_condattr_t attr;
-    bool ok = pthread_condattr_init(&attr) == 0;
-    if (ok) {
-        ok = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 && pthread_cond_init(&m_cond, &attr) == 0;
-        pthread_condattr_destroy(&attr);
-    }
-    if (!ok) {
+    if (!MSynchDeadline::InitCondition(&m_cond)) {
         pthread_mutex_destroy(&m_guard);
         throw new MCriticalException("MMutex", "Failed creation", kLine);
     }

@@ -23,6 +23,24 @@ long locusOf(MOposEvent* e)
     return err ? err->errorLocus : 0;
 }
 
+// Deletes the queued events that match; how many went.
+template <typename Match>
+int deleteQueued(std::list<MOposEvent*>& queue, Match match)
+{
+    int n = 0;
+    for (std::list<MOposEvent*>::iterator it = queue.begin(); it != queue.end();) {
+        MOposEvent* e = *it;
+        if (match(e)) {
+            it = queue.erase(it);
+            e->DeleteEvent();
+            ++n;
+        } else {
+            ++it;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 MOposEventManager::MOposEventManager()
@@ -268,17 +286,8 @@ UPOS_PASSES_FORCED_UNWIND void MOposEventManager::deliverEvent(unsigned int, uns
 void MOposEventManager::ClearOutputEvents()
 {
     MMutexLocker g(m_lock);
-    int n = 0;
-    for (std::list<MOposEvent*>::iterator it = m_queue.begin(); it != m_queue.end();) {
-        MOposEvent* e = *it;
-        if (e->EventType() == EVT_ERROR && locusOf(e) == JPOS_EL_OUTPUT) {
-            it = m_queue.erase(it);
-            e->DeleteEvent();
-            ++n;
-        } else {
-            ++it;
-        }
-    }
+    const int n = deleteQueued(m_queue,
+                               [](MOposEvent* e) { return e->EventType() == EVT_ERROR && locusOf(e) == JPOS_EL_OUTPUT; });
     if (n)
         trace(TLevel::FINE, L"EventManager.ClearOutputEvents", L"*%d events", n);
     CheckEventState();
@@ -287,17 +296,7 @@ void MOposEventManager::ClearOutputEvents()
 void MOposEventManager::ClearInputEvents()
 {
     MMutexLocker g(m_lock);
-    int n = 0;
-    for (std::list<MOposEvent*>::iterator it = m_queue.begin(); it != m_queue.end();) {
-        MOposEvent* e = *it;
-        if (isInputRecord(e)) {
-            it = m_queue.erase(it);
-            e->DeleteEvent();
-            ++n;
-        } else {
-            ++it;
-        }
-    }
+    const int n = deleteQueued(m_queue, isInputRecord);
     m_dataCount = 0;
     if (n)
         trace(TLevel::FINE, L"EventManager.ClearInputEvents", L"*%d events", n);

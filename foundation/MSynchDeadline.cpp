@@ -13,6 +13,16 @@ int64_t MSynchDeadline::NowNs()
     return static_cast<int64_t>(ts.tv_sec) * kNsPerSec + ts.tv_nsec;
 }
 
+bool MSynchDeadline::InitCondition(pthread_cond_t* cond)
+{
+    pthread_condattr_t attr;
+    if (pthread_condattr_init(&attr) != 0)
+        return false;
+    const bool ok = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 && pthread_cond_init(cond, &attr) == 0;
+    pthread_condattr_destroy(&attr);
+    return ok;
+}
+
 MSynchDeadline::MSynchDeadline(unsigned long ms)
     : m_infinite(IsInfinite(ms)), m_endNs(0), m_when{0, 0}
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <ctime>
 
@@ -14,6 +16,9 @@ public:
 
     static bool IsInfinite(unsigned long ms) { return static_cast<uint32_t>(ms) == 0xFFFFFFFFu; }
     static int64_t NowNs();
+    // Initialises a condition variable whose timed waits take When(); false
+    // when that fails.
+    static bool InitCondition(pthread_cond_t* cond);
 
     bool Infinite() const { return m_infinite; }
     // Absolute CLOCK_MONOTONIC time, for condition variables on that clock.

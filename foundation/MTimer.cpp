@@ -28,8 +28,13 @@ unsigned long MTimer::Start(unsigned long tick)
 
 unsigned long MTimer::ElapsedTime() const
 {
-    int32_t d = static_cast<int32_t>(static_cast<uint32_t>(CurrentTime()) - m_start);
+    int32_t d = ElapsedSince(m_start);
     return d > 0 ? static_cast<unsigned long>(d) : 0;
+}
+
+int32_t MTimer::ElapsedSince(uint32_t start)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(CurrentTime()) - start);
 }
 
 unsigned long MTimer::ElapsedTime(unsigned long now) const

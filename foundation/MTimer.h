@@ -21,6 +21,8 @@ public:
     unsigned long ElapsedTime() const;
     // now - start with 32-bit wrap, no clamp.
     unsigned long ElapsedTime(unsigned long now) const;
+    // Now minus a tick of CurrentTime, signed, across the wrap.
+    static int32_t ElapsedSince(uint32_t start);
     // (start + ms) - now, 0 when negative.
     unsigned long WaitTimeUntil(unsigned long ms) const;
     // Sleeps until start + ms when that lies ahead; returns the remainder

@@ -362,23 +362,11 @@ bool MTrace::zTraceAndDump(const wchar_t* method, const TLevel*, std::exception*
     }
 }
 
-UPOS_PASSES_FORCED_UNWIND
-bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel*, std::exception* e, MByteBuffer& buffer,
+bool MTrace::zTraceAndDump2(const wchar_t* method, const TLevel* level, std::exception* e, MByteBuffer& buffer,
                             int length, const wchar_t* format, va_list* args)
 {
-    try {
-        const bool withDump = buffer.length() > 0 && length > 0;
-        if ((!format && !e && !withDump) || !IsWriting())
-            return false;
-        std::string dump;
-        if (withDump)
-            dump = buffer.dump();
-        return compose(method, e, withDump ? &dump : nullptr, format, args);
-    } catch (abi::__forced_unwind&) {
-        throw;  // the host ends this thread
-    } catch (...) {
-        return false;
-    }
+    // An empty buffer has nothing to dump.
+    return zTraceAndDump(method, level, e, buffer.length() > 0 ? &buffer : nullptr, length, format, args);
 }
 
 bool MTrace::compose(const wchar_t* method, std::exception* e, const std::string* dump, const wchar_t* format,

@@ -18,34 +18,24 @@ const int kBadArgument = 1;
 // light images stay white, dark ones black.
 const int kNoOtsuThreshold = 127;
 
-// A handle made here, released unless handed over.
-class MadeHandle {
+// An image made here, released unless handed over.
+template <typename Rec, int (*Release)(Rec*), const Rec& Empty>
+class Made {
 public:
-    ~MadeHandle() { BitmapDestory(&m_handle); }
-    BitmapHandleRec* get() { return &m_handle; }
-    void handOver(BitmapHandleRec* to)
-    {
-        *to = m_handle;
-        m_handle = null_bitmap_handle;
-    }
-
-private:
-    BitmapHandleRec m_handle = null_bitmap_handle;
-};
-
-class MadeImage {
-public:
-    ~MadeImage() { Bitmap_Destory(&m_image); }
-    BitmapRec* get() { return &m_image; }
-    void handOver(BitmapRec* to)
+    ~Made() { Release(&m_image); }
+    Rec* get() { return &m_image; }
+    void handOver(Rec* to)
     {
         *to = m_image;
-        m_image = null_bitmap;
+        m_image = Empty;
     }
 
 private:
-    BitmapRec m_image = null_bitmap;
+    Rec m_image = Empty;
 };
+
+using MadeHandle = Made<BitmapHandleRec, BitmapDestory, null_bitmap_handle>;
+using MadeImage = Made<BitmapRec, Bitmap_Destory, null_bitmap>;
 
 PixelRows rowsOf(const BitmapHandleRec* image)
 {
@@ -61,40 +51,54 @@ PixelRows rowsOf(const BitmapRec* image)
     return rows;
 }
 
-using Convert = void (*)(const PixelRows&, const PixelRows&);
-
-int convertHandle(const BitmapHandleRec* source, BitmapHandleRec* dest, int bits, Convert convert)
+// The start of a conversion to bits per pixel: the source checked, then
+// copied to dest when it has that depth already (copied set), else the
+// image to fill made, for row images with rows on 4-byte boundaries when
+// alignRows is set. The result code.
+int startConversion(const BitmapHandleRec* source, BitmapHandleRec* dest, int bits, int, MadeHandle& made,
+                    bool& copied)
 {
-    if (!dest)
-        return kBadArgument;
+    copied = false;
     if (const int result = BitmapCheck(source))
         return result;
     const BMPInfoHeadRec& info = *source->head_info;
-    if (info.biBitCount == bits)
+    if (info.biBitCount == bits) {
+        copied = true;
         return BitmapCopy(source, dest);
-    MadeHandle made;
-    if (const int result = BitmapNew(made.get(), info.biWidth, info.biHeight, bits))
-        return result;
-    convert(rowsOf(source), rowsOf(made.get()));
-    made.handOver(dest);
-    return 0;
+    }
+    return BitmapNew(made.get(), info.biWidth, info.biHeight, bits);
 }
 
-int convertImage(const BitmapRec* source, BitmapRec* dest, int alignRows, int bits, Convert convert)
+int startConversion(const BitmapRec* source, BitmapRec* dest, int bits, int alignRows, MadeImage& made,
+                    bool& copied)
 {
-    if (!dest)
-        return kBadArgument;
+    copied = false;
     if (const int result = Bitmap_Check(source))
         return result;
     PixelRows in;
     if (!imaging::rowsOfImage(source, in))
         return kBadArgument;
-    if (source->biBitCount == bits)
+    if (source->biBitCount == bits) {
+        copied = true;
         return Bitmap_Copy(source, dest);
-    MadeImage made;
-    if (const int result = Bitmap_New(made.get(), source->biWidth, source->biHeight, bits, alignRows))
+    }
+    return Bitmap_New(made.get(), source->biWidth, source->biHeight, bits, alignRows);
+}
+
+using Convert = void (*)(const PixelRows&, const PixelRows&);
+
+// A whole conversion of a handle (MadeHandle) or a row image (MadeImage).
+template <typename MadeRec, typename Rec>
+int convertTo(const Rec* source, Rec* dest, int bits, int alignRows, Convert convert)
+{
+    if (!dest)
+        return kBadArgument;
+    MadeRec made;
+    bool copied = false;
+    const int result = startConversion(source, dest, bits, alignRows, made, copied);
+    if (result != 0 || copied)
         return result;
-    convert(in, rowsOf(made.get()));
+    convert(rowsOf(source), rowsOf(made.get()));
     made.handOver(dest);
     return 0;
 }
@@ -103,7 +107,7 @@ int convertImage(const BitmapRec* source, BitmapRec* dest, int alignRows, int bi
 
 UPOS_EXPORT int GetBitmapGray(const BitmapHandleRec* source, BitmapHandleRec* dest) noexcept
 {
-    return convertHandle(source, dest, 8, imaging::convertToGrey);
+    return convertTo<MadeHandle>(source, dest, 8, 0, imaging::convertToGrey);
 }
 
 UPOS_EXPORT int GetBitmapGrayII(const BitmapHandleRec* source, BitmapHandleRec* dest) noexcept
@@ -113,31 +117,30 @@ UPOS_EXPORT int GetBitmapGrayII(const BitmapHandleRec* source, BitmapHandleRec* 
 
 UPOS_EXPORT int GetBitmapColor(const BitmapHandleRec* source, BitmapHandleRec* dest) noexcept
 {
-    return convertHandle(source, dest, 24, imaging::convertToColour);
+    return convertTo<MadeHandle>(source, dest, 24, 0, imaging::convertToColour);
 }
 
 UPOS_EXPORT int GetGrayBitmap(const BitmapRec* source, BitmapRec* dest, int alignRows) noexcept
 {
-    return convertImage(source, dest, alignRows, 8, imaging::convertToGrey);
+    return convertTo<MadeImage>(source, dest, 8, alignRows, imaging::convertToGrey);
 }
 
 UPOS_EXPORT int GetColorBitmap(const BitmapRec* source, BitmapRec* dest, int alignRows) noexcept
 {
-    return convertImage(source, dest, alignRows, 24, imaging::convertToColour);
+    return convertTo<MadeImage>(source, dest, 24, alignRows, imaging::convertToColour);
 }
 
 UPOS_EXPORT int GetBitmapBW(const BitmapHandleRec* source, BitmapHandleRec* dest, int threshold) noexcept
 {
     if (!source || !dest || threshold < -4 || threshold > 255)
         return kBadArgument;
-    if (const int result = BitmapCheck(source))
-        return result;
-    const BMPInfoHeadRec& info = *source->head_info;
-    if (info.biBitCount == 1)
-        return BitmapCopy(source, dest);
     MadeHandle made;
-    if (const int result = BitmapNew(made.get(), info.biWidth, info.biHeight, 1))
+    bool copied = false;
+    if (const int result = startConversion(source, dest, 1, 0, made, copied))
         return result;
+    if (copied)
+        return 0;
+    const BMPInfoHeadRec& info = *source->head_info;
     const PixelRows bw = rowsOf(made.get());
 
     int fixed = threshold;
@@ -180,16 +183,12 @@ UPOS_EXPORT int GetBWBitmap(const BitmapRec* source, BitmapRec* dest, int thresh
 {
     if (!source || !dest || threshold < -1 || threshold > 255)
         return kBadArgument;
-    if (const int result = Bitmap_Check(source))
-        return result;
-    PixelRows in;
-    if (!imaging::rowsOfImage(source, in))
-        return kBadArgument;
-    if (source->biBitCount == 1)
-        return Bitmap_Copy(source, dest);
     MadeImage made;
-    if (const int result = Bitmap_New(made.get(), source->biWidth, source->biHeight, 1, alignRows))
+    bool copied = false;
+    if (const int result = startConversion(source, dest, 1, alignRows, made, copied))
         return result;
+    if (copied)
+        return 0;
     int fixed = threshold;
     MadeImage grey;
     const BitmapRec* levels = source;

@@ -14,6 +14,15 @@ bool greyRows(const BitmapHandleRec* image, imaging::PixelRows& rows)
     return imaging::rowsOfHandle(image, rows) && rows.bits == 8;
 }
 
+// The threshold of the whole image, from a sample of its pixels.
+int sampledThreshold(const imaging::PixelRows& rows, int& threshold)
+{
+    imaging::GreyHistogram histogram;
+    histogram.addSampled(rows);
+    imaging::otsuThreshold(histogram, threshold);
+    return 0;
+}
+
 } // namespace
 
 UPOS_EXPORT int GetBitmapBWThresholdOtsu(const BitmapHandleRec* image, int* threshold) noexcept
@@ -21,10 +30,7 @@ UPOS_EXPORT int GetBitmapBWThresholdOtsu(const BitmapHandleRec* image, int* thre
     imaging::PixelRows rows;
     if (!threshold || !greyRows(image, rows))
         return kBadArgument;
-    imaging::GreyHistogram histogram;
-    histogram.addSampled(rows);
-    imaging::otsuThreshold(histogram, *threshold);
-    return 0;
+    return sampledThreshold(rows, *threshold);
 }
 
 UPOS_EXPORT int GetBitmapBWThresholdOtsuEx(const BitmapHandleRec* image, int column, int row, int width, int height,
@@ -44,8 +50,5 @@ UPOS_EXPORT int GetBWThresholdOtsu(const BitmapRec* image, int* threshold) noexc
     imaging::PixelRows rows;
     if (!threshold || !imaging::rowsOfImage(image, rows) || rows.bits != 8)
         return kBadArgument;
-    imaging::GreyHistogram histogram;
-    histogram.addSampled(rows);
-    imaging::otsuThreshold(histogram, *threshold);
-    return 0;
+    return sampledThreshold(rows, *threshold);
 }

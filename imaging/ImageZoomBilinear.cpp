@@ -88,10 +88,5 @@ UPOS_EXPORT int ImageZoom24BitsBilinear(const BitmapRec* source, BitmapRec* dest
 
 UPOS_EXPORT int ImageZoomBilinear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    switch (source ? source->biBitCount : 0) {
-    case 1: return ImageZoom1BitsBilinear(source, dest);
-    case 8: return ImageZoom8BitsBilinear(source, dest);
-    case 24: return ImageZoom24BitsBilinear(source, dest);
-    default: return 0;
-    }
+    return imaging::zoomByDepth(source, dest, ImageZoom1BitsBilinear, ImageZoom8BitsBilinear, ImageZoom24BitsBilinear);
 }

@@ -100,10 +100,5 @@ UPOS_EXPORT int ImageZoom24BitsCubic(const BitmapRec* source, BitmapRec* dest) n
 
 UPOS_EXPORT int ImageZoomCubic(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    switch (source ? source->biBitCount : 0) {
-    case 1: return ImageZoom1BitsCubic(source, dest);
-    case 8: return ImageZoom8BitsCubic(source, dest);
-    case 24: return ImageZoom24BitsCubic(source, dest);
-    default: return 0;
-    }
+    return imaging::zoomByDepth(source, dest, ImageZoom1BitsCubic, ImageZoom8BitsCubic, ImageZoom24BitsCubic);
 }

@@ -79,10 +79,5 @@ UPOS_EXPORT int ImageZoom24BitsNear(const BitmapRec* source, BitmapRec* dest) no
 
 UPOS_EXPORT int ImageZoomNear(const BitmapRec* source, BitmapRec* dest) noexcept
 {
-    switch (source ? source->biBitCount : 0) {
-    case 1: return ImageZoom1BitsNear(source, dest);
-    case 8: return ImageZoom8BitsNear(source, dest);
-    case 24: return ImageZoom24BitsNear(source, dest);
-    default: return 0;
-    }
+    return imaging::zoomByDepth(source, dest, ImageZoom1BitsNear, ImageZoom8BitsNear, ImageZoom24BitsNear);
 }

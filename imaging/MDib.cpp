@@ -38,6 +38,20 @@ void copyBytes(uint8_t* to, const wchar_t* from, size_t n)
         to[i] = byteOf(from[i]);
 }
 
+// The file header at head: "BM" and a file size that leaves room for it.
+// dibSize receives the size of the DIB part that follows.
+template <typename Element>
+MDib::LoadStatus parseFileHead(const Element* head, uint32_t& dibSize)
+{
+    if (le16(head) != kBM)
+        return MDib::NotBmp;
+    const uint32_t bfSize = le32(head + 2);
+    if (bfSize < kFileHeadSize)
+        return MDib::TooLittleData;
+    dibSize = bfSize - static_cast<uint32_t>(kFileHeadSize);
+    return MDib::Loaded;
+}
+
 // What the headers of one DIB part say about its layout.
 struct Layout {
     uint32_t bitsOffset = 0; // from the start of the DIB part
@@ -132,12 +146,10 @@ bool MDib::loadFrom(const Element* data, size_t length, LoadStatus& status)
     Unload();
     if (!data || length < kFileHeadSize)
         return fail(TooLittleData, status);
-    if (le16(data) != kBM)
-        return fail(NotBmp, status);
-    const uint32_t bfSize = le32(data + 2);
-    if (bfSize < kFileHeadSize)
-        return fail(TooLittleData, status);
-    const uint32_t dibSize = bfSize - static_cast<uint32_t>(kFileHeadSize);
+    uint32_t dibSize = 0;
+    const LoadStatus head = parseFileHead(data, dibSize);
+    if (head != Loaded)
+        return fail(head, status);
     const Element* dib = data + kFileHeadSize;
     if (length - kFileHeadSize < dibSize)
         return fail(TooLittleData, status);
@@ -192,12 +204,10 @@ bool MDib::Load(const wchar_t* fileName, LoadStatus& status)
     unsigned char head[kFileHeadSize];
     if (std::fread(head, 1, sizeof head, file) != sizeof head)
         return fail(TooLittleData, status);
-    if (le16(head) != kBM)
-        return fail(NotBmp, status);
-    const uint32_t bfSize = le32(head + 2);
-    if (bfSize < kFileHeadSize)
-        return fail(TooLittleData, status);
-    const uint32_t dibSize = bfSize - static_cast<uint32_t>(kFileHeadSize);
+    uint32_t dibSize = 0;
+    const LoadStatus parsedHead = parseFileHead(head, dibSize);
+    if (parsedHead != Loaded)
+        return fail(parsedHead, status);
     // A regular file says how much follows, so a header that claims more
     // allocates nothing; other files are read until they end.
     struct stat st;

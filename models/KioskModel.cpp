@@ -33,15 +33,6 @@ void append(mutil::MByteBuffer* out, std::initializer_list<int> bytes)
         out->append(b);
 }
 
-int halfMs(int ms)
-{
-    if (ms < 0)
-        ms = 0;
-    if (ms > 510)
-        ms = 510;
-    return ms / 2;
-}
-
 std::wstring countdown(int from, int to)
 {
     std::wstring s;
@@ -107,12 +98,9 @@ mutil::MBufClassRef<mutil::MByteBuffer> KioskModel::getBasePrintMode(int lineCha
 
 mutil::MBufClassRef<mutil::MByteBuffer> KioskModel::getPrintMode(int printMode, int) const
 {
-    int h = PMODE_GetHeight(printMode);
-    int w = PMODE_GetWidth(printMode);
-    if (h > 6)
-        h = 6;
-    if (w > 6)
-        w = 6;
+    int h = 0;
+    int w = 0;
+    cappedScale(printMode, h, w);
     mutil::MBufClassRef<mutil::MByteBuffer> r(new mutil::MByteBuffer());
     mutil::MByteBuffer* out = r.ptr();
 
@@ -133,15 +121,6 @@ mutil::MBufClassRef<mutil::MByteBuffer> KioskModel::getPrinterSettings(int chara
 {
     const int n = characterSet >= 0 ? escTArgument(characterSet) : -1;
     return settingsSequence(n, internationalSet, lineChars, lineSpacing, upsideDown, fontB);
-}
-
-int KioskModel::getCodePage(int characterSet, int) const
-{
-    if (characterSet == 998)
-        return 858;
-    if (characterSet == 999)
-        return 1252;
-    return characterSet;
 }
 
 int KioskModel::addPrintData(mutil::MByteBuffer* out, PrintDataOp op, int arg, void* io) const
@@ -207,13 +186,8 @@ int KioskModel::addPrintData(mutil::MByteBuffer* out, PrintDataOp op, int arg, v
             return 1;
         }
         return 0;
-    case PDO_DRAWER_PULSE: {
-        if (!io)
-            return 0;
-        const int* t = static_cast<const int*>(io);
-        append(out, {0x1B, 0x3D, 0x01, 0x1B, 0x70, arg - 1, halfMs(t[0]), halfMs(t[1])});
-        return 1;
-    }
+    case PDO_DRAWER_PULSE:
+        return appendDrawerPulse(*out, arg, io);
     case PDO_TALLY:
         out->append(tallyBytes, 0, static_cast<int>(sizeof tallyBytes));
         if (!io)
@@ -311,12 +285,7 @@ void KioskModel::InitTallyInfo()
     const std::wstring name = getLogicalDeviceName();
     std::lock_guard<std::mutex> lock(TallyCounters::mutex());
     tallyRecords.clear();
-    for (int i = 0; i < TallyCounters::CounterCount; ++i) {
-        TALLY_RECORD r;
-        r.name = TallyCounters::Names[i];
-        r.value = "0";
-        tallyRecords.push_back(r);
-    }
+    appendZeroCounters();
     // A name that is no plain file name keeps the counters in memory only.
     tallyFilePath = TallyCounters::filePath(name);
 }

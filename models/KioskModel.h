@@ -19,7 +19,6 @@ public:
                                                                int lineChars, int lineSpacing,
                                                                int upsideDown, int rightRotation,
                                                                int& fontB) const override;
-    int getCodePage(int characterSet, int internationalSet) const override;
     int addPrintData(mutil::MByteBuffer* out, PrintDataOp op, int arg, void* io) const override;
 
     int parseRTS(const mutil::MByteBuffer* reply, int* status) const override;

@@ -1,8 +1,10 @@
 #include "ModelInfo.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <mutex>
 
+#include "ModelBitmap.h"
 #include "TallyCounters.h"
 
 ModelInfo::ModelInfo()
@@ -151,6 +153,12 @@ static void appendBytes(mutil::MByteBuffer& out, std::initializer_list<int> byte
         out.append(b);
 }
 
+void ModelInfo::cappedScale(int printMode, int& height, int& width)
+{
+    height = std::min(PMODE_GetHeight(printMode), 6);
+    width = std::min(PMODE_GetWidth(printMode), 6);
+}
+
 void ModelInfo::appendPrintMode(mutil::MByteBuffer& out, int printMode, int height, int width)
 {
     int p = printMode;
@@ -166,6 +174,25 @@ void ModelInfo::appendPrintMode(mutil::MByteBuffer& out, int printMode, int heig
         appendBytes(out, {0x1B, 0x72, 0x01, 0x1B, 0x43, 0x00});
     if (height > 2 || width > 2)
         appendBytes(out, {0x1D, 0x21, ((height - 1) & 0x0F) | ((width - 1) << 4)});
+}
+
+int ModelInfo::appendDrawerPulse(mutil::MByteBuffer& out, int drawer, const void* times)
+{
+    if (!times)
+        return 0;
+    const int* t = static_cast<const int*>(times);
+    auto units = [](int ms) { return (ms < 0 ? 0 : ms > 510 ? 510 : ms) / 2; };
+    appendBytes(out, {0x1B, 0x3D, 0x01, 0x1B, 0x70, drawer - 1, units(t[0]), units(t[1])});
+    return 1;
+}
+
+int ModelInfo::getCodePage(int characterSet, int) const
+{
+    if (characterSet == 998)
+        return 858;
+    if (characterSet == 999)
+        return 1252;
+    return characterSet;
 }
 
 mutil::MBufClassRef<mutil::MByteBuffer> ModelInfo::settingsSequence(int escT, int internationalSet, int lineChars,
@@ -222,6 +249,11 @@ void ModelInfo::GetTallyInfo(mutil::MByteBuffer&) {}
 void ModelInfo::InitTallyInfo()
 {
     std::lock_guard<std::mutex> lock(TallyCounters::mutex());
+    appendZeroCounters();
+}
+
+void ModelInfo::appendZeroCounters()
+{
     for (int i = 0; i < TallyCounters::CounterCount; ++i) {
         TALLY_RECORD r;
         r.name = TallyCounters::Names[i];

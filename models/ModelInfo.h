@@ -90,8 +90,9 @@ public:
                                                                        int lineChars, int lineSpacing,
                                                                        int upsideDown, int rightRotation,
                                                                        int& fontB) const = 0;
-    // Code page into which print text is converted.
-    virtual int getCodePage(int characterSet, int internationalSet) const = 0;
+    // Code page into which print text is converted: the character set
+    // itself, but 858 for 998 and 1252 for 999.
+    virtual int getCodePage(int characterSet, int internationalSet) const;
     // Appends the bytes of one operation; 1 when appended, 0 when the model
     // does not handle it (see PrintDataOp).
     virtual int addPrintData(mutil::MByteBuffer* out, PrintDataOp op, int arg, void* io) const = 0;
@@ -135,9 +136,16 @@ public:
     // Last step of a model's constructor: bitmap families for dotsPerLine,
     // flash bitmaps, the map-mode tables.
     void finishSetup();
+    // Character height and width of a print-mode word as both families
+    // send them: each at most 6.
+    static void cappedScale(int printMode, int& height, int& width);
     // ESC ! and the commands after it for a print-mode word, with height
     // and width already capped, as both families send them.
     static void appendPrintMode(mutil::MByteBuffer& out, int printMode, int height, int width);
+    // PDO_DRAWER_PULSE of both families: drawer 1 or 2, times the int[2]
+    // {on ms, off ms} (each 0..510, sent in units of 2 ms). 0, and nothing
+    // appended, without times.
+    static int appendDrawerPulse(mutil::MByteBuffer& out, int drawer, const void* times);
     // The printer-settings sequence of both families around the base print
     // mode; escT is the n of ESC t, or -1 to send none.
     mutil::MBufClassRef<mutil::MByteBuffer> settingsSequence(int escT, int internationalSet, int lineChars,
@@ -263,6 +271,10 @@ public:
     std::list<TALLY_RECORD> tallyRecords;
     std::wstring tallyFilePath;
     std::atomic<int> tallyIntervalHours;
+
+protected:
+    // Appends the eight counters at zero; TallyCounters::mutex() is held.
+    void appendZeroCounters();
 
 private:
     mutable std::mutex optionsMutex;

@@ -188,6 +188,14 @@ void ModelInfo::processBarCode(MByteBuffer* out, int symbology, const MByteBuffe
     std::string check = toString(data);
     std::string send = check;
     bool checked = false;
+    // Code128 data as the printer takes it; data it refuses throws.
+    auto code128 = [this](const MByteBuffer& written) {
+        MByteBuffer bytes;
+        const std::string err = processCode128Data(&bytes, written);
+        if (!err.empty())
+            throw new MOposException(kIllegal, "Illegal data for Code128 Parsed: %s", err.c_str());
+        return toString(bytes);
+    };
 
     switch (symbology) {
     case 101:
@@ -260,10 +268,7 @@ void ModelInfo::processBarCode(MByteBuffer* out, int symbology, const MByteBuffe
             MByteBuffer raw;
             raw.append(reinterpret_cast<const unsigned char*>("{C"), 0, 2);
             raw.append(data);
-            MByteBuffer ignored;
-            const std::string err = processCode128Data(&ignored, raw);
-            if (!err.empty())
-                throw new MOposException(kIllegal, "Illegal data for Code128 Parsed: %s", err.c_str());
+            code128(raw);
             if (!allDigits(check) || check.size() % 2 != 0)
                 throw new MOposException(kIllegal, "Illegal data for symbology %d", symbology);
             t = "{C";
@@ -314,24 +319,14 @@ void ModelInfo::processBarCode(MByteBuffer* out, int symbology, const MByteBuffe
                 }
             }
         }
-        MByteBuffer tb(reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
-        MByteBuffer sendBuf;
-        const std::string err = processCode128Data(&sendBuf, tb);
-        if (!err.empty())
-            throw new MOposException(kIllegal, "Illegal data for Code128 Parsed: %s", err.c_str());
-        send = toString(sendBuf);
+        send = code128(MByteBuffer(reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size())));
         checked = true;
         break;
     }
-    case 123: {
-        MByteBuffer sendBuf;
-        const std::string err = processCode128Data(&sendBuf, data);
-        if (!err.empty())
-            throw new MOposException(kIllegal, "Illegal data for Code128 Parsed: %s", err.c_str());
-        send = toString(sendBuf);
+    case 123:
+        send = code128(data);
         checked = true;
         break;
-    }
     case 201:
         checked = matches(s_PDF417, check);
         break;

@@ -64,12 +64,9 @@ MBufClassRef<MByteBuffer> ModelReceipt::getBasePrintMode(int lineChars, int& fon
 
 MBufClassRef<MByteBuffer> ModelReceipt::getPrintMode(int printMode, int) const
 {
-    int h = PMODE_GetHeight(printMode);
-    int w = PMODE_GetWidth(printMode);
-    if (h > 6)
-        h = 6;
-    if (w > 6)
-        w = 6;
+    int h = 0;
+    int w = 0;
+    cappedScale(printMode, h, w);
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
     appendPrintMode(r.ref(), printMode, h, w);
     return r;
@@ -82,25 +79,7 @@ MBufClassRef<MByteBuffer> ModelReceipt::getPrinterSettings(int characterSet, int
     return settingsSequence(n, internationalSet, lineChars, lineSpacing, upsideDown, fontB);
 }
 
-int ModelReceipt::getCodePage(int characterSet, int) const
-{
-    if (characterSet == 998)
-        return 858;
-    if (characterSet == 999)
-        return 1252;
-    return characterSet;
-}
-
 static const unsigned char s_rtsBytes[3] = {0x10, 0x04, 0x01};
-
-static int clampPulse(int ms)
-{
-    if (ms < 0)
-        ms = 0;
-    if (ms > 510)
-        ms = 510;
-    return ms / 2;
-}
 
 int ModelReceipt::addPrintData(MByteBuffer* out, PrintDataOp op, int arg, void* io) const
 {
@@ -174,15 +153,8 @@ int ModelReceipt::addPrintData(MByteBuffer* out, PrintDataOp op, int arg, void* 
             return 1;
         }
         return 0;
-    case PDO_DRAWER_PULSE: {
-        if (!io)
-            return 0;
-        const int* v = static_cast<const int*>(io);
-        add3(b, 0x1B, 0x3D, 0x01);
-        add3(b, 0x1B, 0x70, arg - 1);
-        add2(b, clampPulse(v[0]), clampPulse(v[1]));
-        return 1;
-    }
+    case PDO_DRAWER_PULSE:
+        return appendDrawerPulse(b, arg, io);
     case PDO_TALLY:
     default:
         return 0;

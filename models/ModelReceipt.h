@@ -25,7 +25,6 @@ public:
     mutil::MBufClassRef<mutil::MByteBuffer> getPrinterSettings(int characterSet, int internationalSet,
                                                                int lineChars, int lineSpacing, int upsideDown,
                                                                int rightRotation, int& fontB) const override;
-    int getCodePage(int characterSet, int internationalSet) const override;
     int addPrintData(mutil::MByteBuffer* out, PrintDataOp op, int arg, void* io) const override;
     int parseRTS(const mutil::MByteBuffer* reply, int* status) const override;
     int parseASB(const mutil::MByteBuffer* message, int* status) const override;

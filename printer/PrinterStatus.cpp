@@ -176,6 +176,33 @@ int PrinterStatus::processStatusWord(int& status)
     static const wchar_t* const M = L"Printer.processPrintStatus";
     if (!m_service.DeviceEnabled && !m_enabling)
         return m_service.PowerNotify == 1 ? 0 : 1;
+    // The word's events go out once its whole state, offline included, is
+    // settled: a host that sees the cover closed may print at once.
+    const int paperWas = m_lastPaperState;
+    const int coverWas = m_lastCoverState;
+    StatusEvents events;
+    const int result = settleStatusWord(status, events);
+    if (result == 0) {
+        // Not taken: the device keeps its last word, and the paper and cover
+        // changes are reported with the retry that brings the printer back.
+        m_lastPaperState = paperWas;
+        m_lastCoverState = coverWas;
+        events.conditions.clear();
+    }
+    mutil::MTrace* t = m_service.tracer.ptr();
+    for (const std::vector<int>* list : {&events.conditions, &events.power}) {
+        for (int value : *list) {
+            if (t)
+                t->TraceN(M, L"*%ls", sueText(value).c_str());
+            m_service.eventManager.AddEvent(new mutil::MOposStatusEvent(value));
+        }
+    }
+    return result;
+}
+
+int PrinterStatus::settleStatusWord(int& status, StatusEvents& events)
+{
+    static const wchar_t* const M = L"Printer.processPrintStatus";
     int result = 1;
     mutil::MTrace* t = m_service.tracer.ptr();
 
@@ -223,16 +250,12 @@ int PrinterStatus::processStatusWord(int& status)
         m_extendedErrorCode = 0;
 
     if (paper != m_lastPaperState) {
-        if (t)
-            t->TraceN(M, L"*%ls", sueText(paper).c_str());
         m_lastPaperState = paper;
-        m_service.eventManager.AddEvent(new mutil::MOposStatusEvent(paper));
+        events.conditions.push_back(paper);
     }
     if (cover != m_lastCoverState) {
-        if (t)
-            t->TraceN(M, L"*%ls", sueText(cover).c_str());
         m_lastCoverState = cover;
-        m_service.eventManager.AddEvent(new mutil::MOposStatusEvent(cover));
+        events.conditions.push_back(cover);
     }
 
     if (m_config.model() && m_config.model()->use2ST && mutil::EqualNoCase(m_config.model()->deviceName, L"WY-Vimba Printer")) {
@@ -340,7 +363,7 @@ int PrinterStatus::processStatusWord(int& status)
             }
             const int power = m_paraOffline == 1 ? SUE_POWER_OFF_OFFLINE : SUE_POWER_ONLINE;
             if (power != m_lastPowerState && m_service.PowerNotify == 1)
-                reportPower(power);
+                reportPower(power, events.power);
             m_lastParaOffline = m_paraOffline.load();
             m_lastPowerState = power;
             m_lastOffline = power == SUE_POWER_OFF_OFFLINE ? 1 : 0;
@@ -357,21 +380,19 @@ int PrinterStatus::processStatusWord(int& status)
         }
         const int power = offline ? SUE_POWER_OFF_OFFLINE : SUE_POWER_ONLINE;
         if (power != m_lastPowerState && m_service.PowerNotify == 1)
-            reportPower(power);
+            reportPower(power, events.power);
         m_lastPowerState = power;
         m_lastOffline = offline;
     }
     return result;
 }
 
-void PrinterStatus::reportPower(int powerState)
+void PrinterStatus::reportPower(int powerState, std::vector<int>& events)
 {
     m_service.PowerState = powerState;
     if (m_service.PowerState != m_lastReportedPowerState) {
-        if (mutil::MTrace* t = m_service.tracer.ptr())
-            t->TraceN(L"Printer.processPrintStatus", L"*%ls", sueText(m_service.PowerState).c_str());
         m_lastReportedPowerState = m_service.PowerState.load();
-        m_service.eventManager.AddEvent(new mutil::MOposStatusEvent(m_service.PowerState));
+        events.push_back(m_service.PowerState);
     }
 }
 

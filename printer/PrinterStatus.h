@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class MIO;
 class PrinterConfig;
@@ -79,7 +80,14 @@ private:
     // missing (0x10 not on line, 0x08 error). False, byte untouched, when
     // the request failed and the status is unknown.
     bool readParallelStatus(MIO* port, int& byte);
-    void reportPower(int powerState);
+    // Status values a word brings, posted once the word is settled: the
+    // paper and cover changes, then the power change.
+    struct StatusEvents {
+        std::vector<int> conditions;
+        std::vector<int> power;
+    };
+    int settleStatusWord(int& status, StatusEvents& events);
+    void reportPower(int powerState, std::vector<int>& events);
 
     mutil::MOposBaseSO& m_service;
     PrinterConfig& m_config;

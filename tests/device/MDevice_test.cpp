@@ -607,7 +607,8 @@ TEST(MDeviceInit, EnableCheckFailsAgainstSilentPrinter)
     ASSERT_TRUE(p.sim.waitFor(SimPattern::hex("1B 40"), Ms(10000)));
     p.sim.setSilent(true);
     p.sim.clearReceived();
-    dev->acquireDevice(1);
+    // No poller: the check takes longer than a poll period, and the poll
+    // that waited for it would add requests of its own.
     int rc = 0;
     std::string text;
     try {
@@ -625,7 +626,6 @@ TEST(MDeviceInit, EnableCheckFailsAgainstSilentPrinter)
     EXPECT_EQ(dev->powerUpPending.load(), 1);  // every failed request marks offline
     ASSERT_FALSE(printer.words().empty());
     EXPECT_NE(printer.words().back() & STS_OFFLINE, 0);
-    dev->relinquishDevice(1);
     dev->relinquishDevice(0);
     printer.detach();
 }
@@ -908,6 +908,43 @@ TEST(MDeviceAsb, ReaderDoesNotWaitForTheDeviceLock)
     printer.detach();
 }
 
+// A poll that goes unanswered repeats the last word the device took, marked
+// offline. A word the reader could not take is newer than that: the next
+// answered poll still brings it.
+TEST(MDeviceAsb, ARefusedWordOutlivesAnUnansweredPoll)
+{
+    TcpPrinter p("127.0.30.2", Family::Receipt);
+    auto cfg = ethernetConfig("127.0.30.2");
+    DeviceTestService printer(receiptModel(), DeviceTestService::AsPrinter);
+    MDevice* dev = printer.attach(L"RefusedDev", cfg.get());
+    dev->acquireDevice(0);
+    dev->acquireDevice(1);
+    ASSERT_NO_THROW(dev->initializePrinter(1));
+
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_NE(printer.waitWord([](int x) { return (x & STS_COVER_OPEN) != 0; }, 5000), -1);
+    {
+        mutil::MMutexLocker held(dev->getDeviceLock());
+        p.sim.setCoverOpen(false);
+        p.sim.pushStatus();
+        ASSERT_TRUE(printer.waitInitFailure(3000));
+        printer.clearWords();
+        p.sim.clearReceived();
+        p.sim.setSilent(true);
+    }
+    // All three requests of the next poll go unanswered.
+    ASSERT_TRUE(miotest::eventually([&] { return p.sim.count(kReceiptRts) >= 3; }, 15000));
+    p.sim.setSilent(false);
+    ASSERT_NE(printer.waitWord([](int x) { return (x & STS_OFFLINE) != 0; }, 5000), -1);
+
+    EXPECT_NE(printer.waitWord([](int x) { return (x & (STS_OFFLINE | STS_COVER_OPEN)) == 0; }, 15000), -1);
+    EXPECT_TRUE(miotest::eventually([&] { return (dev->getLastASBPrintStatus() & STS_COVER_OPEN) == 0; }));
+    dev->relinquishDevice(1);
+    dev->relinquishDevice(0);
+    printer.detach();
+}
+
 // ------------------------------------------------------------ write paths
 
 TEST(MDeviceWrite, PendingClearGoesFirstAndSplitRepliesStayQueued)
@@ -944,7 +981,7 @@ TEST(MDeviceWrite, PendingClearGoesFirstAndSplitRepliesStayQueued)
     // queued before the exchange is never taken for its reply.
     p.sim.setReply("probe", SimPattern::hex("1D 49 41"), psim::hexBytes("41 42 43 44 45 46"));
     p.sim.push(psim::hexBytes("77 77"));
-    sleepMs(400);
+    ASSERT_TRUE(miotest::eventually([&] { return dev->getIO()->isDataAvailable(); }));
     MByteBuffer cmd;
     cmd.append(0x1D);
     cmd.append(0x49);

@@ -73,7 +73,12 @@ TEST_F(ReaderTest, ChunksArriveInOrderAndMessagesEndAfterTheGap)
     ASSERT_TRUE(owner.waitData(expected.size()));
     EXPECT_EQ(owner.allData(), expected);
 
-    ASSERT_TRUE(eventually([&] { return io->isDataAvailable(); }));
+    // Once all data is in, the next call without input is the gap that
+    // ends the last message: every message is queued then.
+    ASSERT_TRUE(eventually([&] {
+        std::vector<Call> c = owner.snapshot();
+        return !c.empty() && !c.back().hasData;
+    }));
     std::vector<Call> calls = owner.snapshot();
     ASSERT_FALSE(calls.empty());
     // The first chunk after start counts as following a long silence.

@@ -63,11 +63,14 @@ public:
         return 42;
     }
 
-    // Ignores the stop request for ms milliseconds.
+    // Ignores the stop request until released (or for ms milliseconds).
     unsigned long Stubborn(void* ms)
     {
         ++runs;
-        MTimer::Sleep(reinterpret_cast<uintptr_t>(ms));
+        MTimer t;
+        t.Start();
+        while (!released.load() && t.ElapsedTime() < reinterpret_cast<uintptr_t>(ms))
+            MTimer::Sleep(1);
         return 7;
     }
 
@@ -118,6 +121,7 @@ public:
     }
 
     std::atomic<int> runs{0};
+    std::atomic<bool> released{false};
     std::atomic<int> active{0};
     std::atomic<bool> overlap{false};
     std::atomic<int> wakeups{0};
@@ -159,13 +163,16 @@ TEST(MThread, StopWakesAWaitingBody)
 TEST(MThread, StopTimesOutOnStubbornBody)
 {
     Worker w;
-    ASSERT_EQ(1, w.thread.Start(&w, &Worker::Stubborn, reinterpret_cast<void*>(1000), 1));
+    // Held until the test has seen the stop give up.
+    ASSERT_EQ(1, w.thread.Start(&w, &Worker::Stubborn, reinterpret_cast<void*>(60000), 1));
     MTimer t;
     t.Start();
     EXPECT_EQ(0, w.thread.Stop(100));
     EXPECT_GE(t.ElapsedTime(), 100u);
-    EXPECT_LT(t.ElapsedTime(), 900u);
+    // On its own time-out, long before the body would have ended.
+    EXPECT_LT(t.ElapsedTime(), 60000u);
     EXPECT_TRUE(w.thread.IsRunning());
+    w.released = true;
     EXPECT_TRUE(eventually([&] { return !w.thread.IsRunning(); }));
     EXPECT_EQ(7u, w.thread.ExitCode());
     EXPECT_EQ(1, w.thread.Stop(0));

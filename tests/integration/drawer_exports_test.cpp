@@ -20,12 +20,14 @@
 #include "SimTcpServer.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "WaitUntil.h"
 
 using psim::SimPattern;
 using upostest::DrawerApi;
 using upostest::HostConfig;
 using upostest::RecordingHost;
 using upostest::TestHost;
+using upostest::waitUntil;
 using Ms = std::chrono::milliseconds;
 
 namespace {
@@ -38,17 +40,6 @@ std::wstring wide(const std::string& s)
 HostConfig drawerConfig(const std::string& address, const wchar_t* port = L"1")
 {
     return HostConfig{{L"Model", L"OLM-Orvel"}, {L"IOType", L"Ethernet"}, {L"IOPort", port}, {L"EthIPAddr", wide(address)}};
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + Ms(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(Ms(5));
-    }
-    return true;
 }
 
 class DrawerExports : public ::testing::Test {

@@ -26,12 +26,14 @@
 #include "TcpPrinter.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "WaitUntil.h"
 
 using upostest::DrawerApi;
 using upostest::HostConfig;
 using upostest::RecordingHost;
 using upostest::TcpPrinter;
 using upostest::TestHost;
+using upostest::waitUntil;
 using Ms = std::chrono::milliseconds;
 
 namespace {
@@ -41,17 +43,6 @@ const Ms kWait(20000);
 std::wstring wide(const std::string& s)
 {
     return std::wstring(s.begin(), s.end());
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + Ms(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(Ms(5));
-    }
-    return true;
 }
 
 enum class Device { Printer, Drawer };

@@ -27,6 +27,8 @@ Bytes word(int v)
 // The line feed that makes a barcode take a line's place (30 dots spacing,
 // 24 dots characters).
 const Bytes kBarcodeFeed = hex("1B 4A 06");
+// What an enable with mark feeds allowed sends last.
+const Bytes kMarkFeedSetUp = hex("1B 63 30 99");
 
 class Output : public upostest::HostPrinterTest {
 protected:
@@ -277,7 +279,7 @@ TEST_F(Output, MarkFeedOnAReceiptModelIsRefused)
     TcpPrinter p("127.0.19.26");
     HostConfig c = config(p);
     c.set(L"MarkFeed", L"True");
-    ready(p, c);
+    ready(p, c, kMarkFeedSetUp);
     const size_t from = p.sim.receivedSize();
     EXPECT_EQ(call("CMarkFeed", 2), 111);
     EXPECT_EQ(call("CMarkFeed", 1), 106);
@@ -290,7 +292,7 @@ TEST_F(Output, MarkFeedOnAKioskGoesStraightToThePrinter)
     TcpPrinter p("127.0.19.27", psim::Family::Kiosk8);
     HostConfig c = configFor(p, L"WY-Vimba");
     c.set(L"MarkFeed", L"True");
-    ready(p, c);
+    ready(p, c, kMarkFeedSetUp);
     EXPECT_EQ(get("CGetCapRecMarkFeed"), 2);
     EXPECT_EQ(call("CMarkFeed", 1), 106);
     ASSERT_EQ(rotate(0x101), 0);

@@ -22,6 +22,7 @@
 #include "TempDir.h"
 #include "TestHost.h"
 #include "TcpPrinter.h"
+#include "WaitUntil.h"
 
 using psim::Bytes;
 using psim::SimPattern;
@@ -165,17 +166,23 @@ protected:
         return v;
     }
 
-    // The printer takes its time over the first buffered-status request
-    // only; status polls wait behind it for the device anyway.
-    static void slowFirstAck(TcpPrinter& p, Ms delay)
+    // The printer answers the first buffered-status request only when the
+    // test gives the answer (confirmFirst); status polls wait behind it for
+    // the device anyway.
+    static void holdFirstAck(TcpPrinter& p)
     {
         std::shared_ptr<std::atomic<int>> n = std::make_shared<std::atomic<int>>(0);
-        p.sim.addRule(psim::SimRule{"slow-ack", SimPattern::hex("1D 72 01"),
-                                    [n, delay](const Bytes&, psim::SimContext&) {
-                                        if (++*n == 1)
-                                            std::this_thread::sleep_for(delay);
-                                        return psim::hexBytes("00");
+        p.sim.addRule(psim::SimRule{"held-ack", SimPattern::hex("1D 72 01"),
+                                    [n](const Bytes&, psim::SimContext&) {
+                                        return ++*n == 1 ? Bytes() : psim::hexBytes("00");
                                     }});
+    }
+    // Once the request is there: an answer before it would be dropped as
+    // stale input.
+    static void confirmFirst(TcpPrinter& p)
+    {
+        EXPECT_TRUE(p.sim.waitFor(kAck, kWait));
+        p.sim.push(psim::hexBytes("00"));
     }
 
     // Waits until the host saw a status update with this value.
@@ -450,16 +457,19 @@ TEST_F(PrinterOutput, SynchronousPrintWhileAsynchronousOutputIsPendingIsRefused)
     TcpPrinter p("127.0.1.5");
     ready(p, config(p));
     set("CSetAsyncMode", 1);
-    // A slow confirmation: the request stays unconfirmed for a while.
-    slowFirstAck(p, Ms(3000));
+    // The request stays unconfirmed until the test confirms it.
+    holdFirstAck(p);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_TRUE(p.sim.waitFor(kAck, kWait));
     EXPECT_EQ(get("CGetState"), 3);
 
     set("CSetAsyncMode", 0);
     EXPECT_EQ(print(L"s\n"), 113);
-    // Immediate output goes past the queue.
+    // Immediate output goes past the queue; it goes out once the printer
+    // has confirmed the request its write waits behind.
+    std::thread confirm([&] { confirmFirst(p); });
     EXPECT_EQ(printImmediate(L"i\n"), 0);
+    confirm.join();
     ASSERT_TRUE(recorder.waitFor(1, 60000));
     EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
 }
@@ -469,12 +479,13 @@ TEST_F(PrinterOutput, IdleIsReportedOnceTheLastRequestCompleted)
     TcpPrinter p("127.0.1.12");
     ready(p, config(p));
     set("CSetAsyncMode", 1);
-    slowFirstAck(p, Ms(1500));
+    holdFirstAck(p);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_EQ(print(L"b\n"), 0);
     set("CSetFlagWhenIdle", 1);
     EXPECT_EQ(get("CGetFlagWhenIdle"), 1);
     EXPECT_EQ(values(RecordingHost::StatusUpdate), std::vector<long>());
+    confirmFirst(p);
 
     ASSERT_TRUE(recorder.waitFor(3, 60000));
     EXPECT_TRUE(recorder.staysAt(3, 500));
@@ -627,16 +638,14 @@ TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
     c.set(L"OptionAsyncBlockSize", L"2");
     ready(p, c);
 
-    // The first confirmation comes late, so the next two requests wait in
-    // the queue together; the second confirmation never comes; later ones
+    // The first confirmation waits until the next two requests are queued,
+    // so they form a block; the second confirmation never comes; later ones
     // come at once.
     std::atomic<int> acks{0};
     p.sim.addRule(psim::SimRule{"counted-ack", SimPattern::hex("1D 72 01"),
                                 [&acks](const Bytes&, psim::SimContext&) {
                                     const int n = ++acks;
-                                    if (n == 1)
-                                        std::this_thread::sleep_for(Ms(1000));
-                                    return n == 2 ? Bytes() : hex("00");
+                                    return n <= 2 ? Bytes() : hex("00");
                                 }});
     set("CSetAsyncMode", 1);
     const size_t from = p.sim.receivedSize();
@@ -644,6 +653,7 @@ TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
     ASSERT_TRUE(p.sim.waitFor(kAck, kWait, from));
     ASSERT_EQ(print(L"r1\n"), 0);
     ASSERT_EQ(print(L"r2\n"), 0);
+    p.sim.push(hex("00"));
 
     // r1 and r2 form a block; its confirmation fails, so neither is
     // complete, and the host's retry answer (the default) prints the whole
@@ -729,6 +739,7 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
         std::atomic<bool> coverAfterAck{false};
         std::atomic<bool> dropBeforeAck{false};
         std::atomic<int> dropsWanted{0};
+        std::atomic<int> dropsDone{0};
     };
     std::shared_ptr<Faults> f = std::make_shared<Faults>();
     auto once = [](const std::string& name, const Bytes& text, std::function<Bytes(psim::SimContext&)> act) {
@@ -759,6 +770,10 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
                                         ++f->dropsWanted;
                                         return Bytes();
                                     }
+                                    // No acknowledgement while a drop is on its way: the
+                                    // receipt it cuts off stays the one in flight.
+                                    if (f->dropsDone.load() < f->dropsWanted.load())
+                                        return Bytes();
                                     Bytes reply = psim::SimStatusEncoder::receiptPaperStatus(ctx.state);
                                     if (f->coverAfterAck.exchange(false)) {
                                         const Bytes asb = coverOpens(ctx);
@@ -769,27 +784,33 @@ TEST_F(PrinterOutput, WithBlockSizeOneFaultsLoseNothingAndRepeatAtMostTheRequest
     // Rules must not call into the simulator: the line is dropped from here.
     std::atomic<bool> done{false};
     std::thread dropper([&] {
-        int dropped = 0;
         while (!done.load()) {
-            if (f->dropsWanted.load() > dropped) {
+            if (f->dropsWanted.load() > f->dropsDone.load()) {
                 p.sim.dropNow();
-                ++dropped;
+                ++f->dropsDone;
             }
             std::this_thread::sleep_for(Ms(5));
         }
     });
 
     // The host has the cover closed in its error callback and answers retry;
-    // any other error it simply retries.
+    // any other error it simply retries. The cover closes once the printer
+    // has the clear-buffer command the error sent before its event: closed
+    // earlier, the printer would print what it held.
     std::atomic<int> coverErrors{0};
+    std::atomic<size_t> sinceLastError{p.sim.receivedSize()};
     recorder.setHook([&](const RecordingHost::Call& call) {
-        if (call.kind != RecordingHost::Error || call.value != 114)
+        if (call.kind != RecordingHost::Error)
             return;
-        ++coverErrors;
-        p.sim.setCoverOpen(false);
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
+        if (call.value == 114) {
+            ++coverErrors;
+            EXPECT_TRUE(p.sim.waitFor(kClear, kWait, sinceLastError.load()));
+            p.sim.setCoverOpen(false);
+            const auto end = std::chrono::steady_clock::now() + kWait;
+            while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(Ms(10));
+        }
+        sinceLastError = p.sim.receivedSize();
     });
 
     set("CSetAsyncMode", 1);
@@ -835,8 +856,7 @@ TEST_F(PrinterOutput, ReleaseWithAnUnansweredErrorDoesNotHang)
     set("CSetAsyncMode", 1);
     ASSERT_EQ(print(L"a\n"), 0);
     ASSERT_TRUE(p.sim.waitFor(kClear, kWait));
-    std::this_thread::sleep_for(Ms(300));
-    EXPECT_EQ(get("CGetState"), 4);
+    EXPECT_TRUE(upostest::waitUntil([&] { return get("CGetState") == 4; }));
 
     // Released without a close: bounded, and nothing is left running that
     // could call into the freed service.

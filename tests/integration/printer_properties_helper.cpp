@@ -441,6 +441,44 @@ TEST_F(Properties, DirectIO)
     EXPECT_EQ(n, LONG_MAX);
 }
 
+// The reader does not wait for the device: a cover-closed word that comes
+// while the poller holds the printer cannot bring the printer back online at
+// once. Its event waits for the retry that does, so a host that sees the
+// cover closed can write.
+TEST_F(Properties, CoverClosedIsReportedOnceThePrinterIsBackOnline)
+{
+    TcpPrinter p("127.0.30.1");
+    ready(p);
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(recorder.waitFor(1));
+    long n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 114);
+    recorder.clear();
+
+    // The next poll goes unanswered: the poller holds the printer for its
+    // three requests, and the cover closes after the first.
+    const psim::SimPattern rts = psim::SimPattern::hex("10 04 01");
+    p.sim.clearReceived();
+    p.sim.setSilent(true);
+    std::size_t at = 0;
+    ASSERT_TRUE(p.sim.waitFor(rts, Ms(15000), 0, &at));
+    p.sim.setCoverOpen(false);
+    p.sim.pushStatus();
+    for (int request = 2; request <= 3; ++request)
+        ASSERT_TRUE(p.sim.waitFor(rts, Ms(15000), at + 1, &at)) << request;
+    p.sim.setSilent(false);
+
+    ASSERT_TRUE(recorder.waitFor(1, 30000));
+    n = 1;
+    EXPECT_EQ(directIO(990, &n, "x"), 0);
+    EXPECT_TRUE(p.sim.waitFor(psim::SimPattern::hex("78"), Ms(10000)));
+    std::vector<long> statuses;
+    for (const RecordingHost::Call& c : recorder.calls())
+        statuses.push_back(c.kind == RecordingHost::StatusUpdate ? c.value : -c.value);
+    EXPECT_EQ(statuses, std::vector<long>{12});
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -24,5 +24,9 @@ TEST(PrinterProperties, DirectIOWriteWaitsForPendingOutput)
 TEST(PrinterProperties, ErrorOfTheOutputThread) { scenario("Properties.ErrorOfTheOutputThread"); }
 TEST(PrinterProperties, FlagWhenIdleWhileIdle) { scenario("Properties.FlagWhenIdleWhileIdle"); }
 TEST(PrinterProperties, DirectIO) { scenario("Properties.DirectIO"); }
+TEST(PrinterProperties, CoverClosedIsReportedOnceThePrinterIsBackOnline)
+{
+    scenario("Properties.CoverClosedIsReportedOnceThePrinterIsBackOnline");
+}
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "BmpPicture.h"
+#include "MDevice.h"
 #include "MPaths.h"
 #include "MPrinterBitmap.h"
 #include "ModelInfo.h"
@@ -21,6 +22,7 @@
 #include "PrintData.h"
 #include "PrintDataTestSupport.h"
 #include "PrinterSimulator.h"
+#include "RTSResult.h"
 #include "RecordingHost.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
@@ -285,7 +287,9 @@ TEST_F(BitmapOutput, DownloadedImagesOfTwoWritersDoNotMix)
     // Walk the wire: a download names the image that the prints after it print.
     const Bytes download = psim::hexBytes("1B 7B 00 1D 2A 01 01");
     const Bytes print = psim::hexBytes("1B 7B 00 1D 2F 00");
-    std::this_thread::sleep_for(Ms(200));
+    // The printer has every write once it answers a status request sent
+    // behind them.
+    ASSERT_TRUE(printer->device->doRTS().Equals(RTSResult::OK));
     const Bytes got = receivedSince(from);
     int printed[2] = {0, 0};
     int current = -1;

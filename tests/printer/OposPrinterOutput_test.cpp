@@ -18,6 +18,7 @@
 #include "PBIData.h"
 #include "PrintData.h"
 #include "PrinterSimulator.h"
+#include "RTSResult.h"
 #include "RecordingHost.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
@@ -166,6 +167,7 @@ protected:
         ASSERT_TRUE(host.waitFor(3));
         // The settings go with the first print; out of the way.
         printer->checkPrinterSettings();
+        printerHasItAll();
         sim.clearReceived();
     }
 
@@ -183,12 +185,19 @@ protected:
 
     const PBIData* family(int i) const { return printer->model()->bitmapInfo.families[i].ptr(); }
 
+    // A write returns once the bytes are on their way; the printer has
+    // them all when it answers a status request sent behind them.
+    void printerHasItAll()
+    {
+        ASSERT_TRUE(printer->device->doRTS().Equals(RTSResult::OK));
+    }
+
     // What a request sends when written synchronously (FastSynch is on).
     Bytes printed(PrintData& request)
     {
         const size_t from = sim.receivedSize();
         printer->writer().doPrintData(0, &request);
-        std::this_thread::sleep_for(Ms(200));
+        printerHasItAll();
         return withoutPolls(sim.received(from));
     }
 
@@ -406,7 +415,7 @@ TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
     EXPECT_EQ(bytesOf(*printer->sidewaysCollector().data()), (Bytes{'s', 'i', 'd', 'e', 0x1B, '|', 'N'}));
     printer->PrintImmediate(2, normal, 4, &r);
     EXPECT_EQ(r, 106);
-    std::this_thread::sleep_for(Ms(200));
+    printerHasItAll();
     EXPECT_EQ(withoutPolls(sim.received(from)), Bytes());
     printer->printMode().setSideways(0);
     printer->sidewaysCollector().clear();

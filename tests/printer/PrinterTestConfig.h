@@ -6,7 +6,7 @@
 
 namespace upostest {
 
-// A complete, valid configuration of a receipt printer on the network.
+// The sample configuration's printer as that receipt model on the network.
 inline HostConfig receiptConfig(const std::wstring& model = L"OLM-Orvel", const std::wstring& address = L"127.0.0.100")
 {
     return ethernetPrinterConfig(model, address);

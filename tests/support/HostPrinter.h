@@ -132,8 +132,11 @@ protected:
     }
 
     // Open, power reporting on, claim and enable; the enable's own status
-    // events and bytes are forgotten.
-    void ready(TcpPrinter& p, HostConfig c)
+    // events and bytes are forgotten. The printer has answered the enable's
+    // status check, so it holds everything sent before; enableEnd is what
+    // the enable writes after that check (the mark feed set-up), waited for
+    // before it is forgotten.
+    void ready(TcpPrinter& p, HostConfig c, const Bytes& enableEnd = Bytes())
     {
         ASSERT_EQ(host.open(L"Ptr", c), 0);
         set("CSetPowerNotify", 1);
@@ -141,6 +144,9 @@ protected:
         set("CSetDeviceEnabled", 1);
         ASSERT_EQ(get("CGetResultCode"), 0);
         ASSERT_TRUE(recorder.waitFor(3));
+        if (!enableEnd.empty()) {
+            ASSERT_TRUE(p.sim.waitFor(enableEnd, Ms(kWaitMs)));
+        }
         recorder.clear();
         p.sim.clearReceived();
     }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingHost.h"
+#include "SampleConfig.h"
 
 extern char** environ;
 
@@ -71,27 +72,9 @@ _XmlMap* HostConfig::pairs()
 
 HostConfig printerConfig(const std::wstring& model)
 {
-    HostConfig c{
-        {L"Model", model},
-        {L"OptionDefaultBitmapPrintTimes", L"one bitmap pixel per printer dot"},
-        {L"OptionDefaultRecLetterQuality", L"false"},
-        {L"OptionDefaultCharacterSet", L"437"},
-        {L"OptionDefaultCutFormat", L"cut according to UPOS Specification"},
-        {L"OptionDefaultBmpHalftoneProcMethod", L"1:BayerM3"},
-        {L"OptionDefaultBmpHalftoneProcCtrs", L"0"},
-        {L"OptionDefaultBmpHalftoneProcBrt", L"0"},
-        {L"OptionDefaultBmpHalftoneProcThreshold", L"128"},
-        {L"OptionDefaultCode128CodeSet", L"Code A"},
-        {L"OptionNotEmpty", L"x"},
-        {L"OptionRateOfTally", L"0"},
-        {L"OptionLineWidth", L"80"},
-        {L"OptionRecLineChars", L"42"},
-        {L"OptionRecLineSpacing", L"30"},
-        {L"OptionAsyncBlockSize", L"10"},
-        {L"OptionLeftMargin", L"0"},
-        {L"OptionRightMargin", L"0"},
-        {L"OptionBarcodeWidth", L"2"},
-    };
+    HostConfig c = sampleConfig();
+    c.set(L"Model", model);
+    c.remove(L"IOType").remove(L"IOPort").remove(L"EthIPAddr");
     if (model.compare(0, 3, L"WY-") == 0)
         c.set(L"OptionPresent", L"enable");
     return c;

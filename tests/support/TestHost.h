@@ -31,8 +31,9 @@ private:
     std::vector<_XmlMap> m_maps;
 };
 
-// Every key a printer open needs, valid for the model (a kiosk model "WY-..."
-// gets its presenter switch), without the transport keys.
+// The printer entry of the sample configuration (see SampleConfig.h) for
+// the model, without the transport keys; a kiosk model "WY-..." gets its
+// presenter switch.
 HostConfig printerConfig(const std::wstring& model);
 // The same with the keys of a network printer at address (port 9100).
 HostConfig ethernetPrinterConfig(const std::wstring& model, const std::wstring& address,
