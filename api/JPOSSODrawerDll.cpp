@@ -6,9 +6,9 @@
 
 #include <climits>
 #include <cstdlib>
-#include <new>
 
 #include "JPOSSOForward.h"
+#include "NibbleForm.h"
 #include "OposDrawer.h"
 
 namespace {
@@ -21,26 +21,6 @@ long hostCount(long count, const void* bytes)
     if (!bytes || count < 0)
         return 0;
     return count > kMaxHostBytes ? kMaxHostBytes : count;
-}
-
-// Runs call with BinaryConversion forced to the nibble form, then puts the
-// host's setting back.
-template <typename Call>
-long withNibbles(OposDrawer* d, Call call)
-{
-    long saved = 0;
-    d->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &saved);
-    if (saved != 1)
-        d->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
-    long result = 0;
-    try {
-        result = call();
-    } catch (...) {
-        d->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, saved);
-        throw;
-    }
-    d->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, saved);
-    return result;
 }
 
 } // namespace
@@ -143,26 +123,12 @@ UPOS_EXPORT long DResetStatistics(wchar_t* statistics)
 UPOS_EXPORT long DRetrieveStatistics(char* bytes, long byteCount)
 {
     return frame::method(m_drawer, [&](OposDrawer* d, long* rc) {
-        const long n = hostCount(byteCount, bytes);
-        wchar_t* text = new (std::nothrow) wchar_t[2 * n + 1]();
-        if (!text) {
-            *rc = frame::kFailed;
-            return;
-        }
-        binaryConversion(bytes, static_cast<int>(n), text, static_cast<int>(2 * n + 1));
-        try {
-            // The service clears the pointer it is given, so it gets its own.
-            wchar_t* handed = text;
-            *rc = withNibbles(d, [&] {
-                long result = 0;
-                d->RetrieveStatistics(&handed, &result);
-                return result;
-            });
-        } catch (...) {
-            delete[] text;
-            throw;
-        }
-        delete[] text;
+        // Without memory for the text the call fails with 104.
+        std::vector<wchar_t> text = nibbleText(bytes, hostCount(byteCount, bytes), 2);
+        // The service clears the pointer it is given, so it gets its own.
+        wchar_t* handed = text.data();
+        NibbleForm<OposDrawer> nibbles(d);
+        d->RetrieveStatistics(&handed, rc);
     });
 }
 
@@ -170,25 +136,11 @@ UPOS_EXPORT long DDirectIO(long command, long* data, char* bytes)
 {
     return frame::method(m_drawer, [&](OposDrawer* d, long* rc) {
         const long n = hostCount(data ? *data : 0, bytes);
-        wchar_t* text = new (std::nothrow) wchar_t[4 * n + 1]();
-        if (!text) {
-            *rc = frame::kFailed;
-            return;
-        }
-        binaryConversion(bytes, static_cast<int>(n), text, static_cast<int>(4 * n + 1));
-        try {
-            long serviceData = 4 * n;
-            wchar_t* handed = text;
-            *rc = withNibbles(d, [&] {
-                long result = 0;
-                d->DirectIO(command, &serviceData, &handed, &result);
-                return result;
-            });
-        } catch (...) {
-            delete[] text;
-            throw;
-        }
-        delete[] text;
+        std::vector<wchar_t> text = nibbleText(bytes, n, 4);
+        long serviceData = 4 * n;
+        wchar_t* handed = text.data();
+        NibbleForm<OposDrawer> nibbles(d);
+        d->DirectIO(command, &serviceData, &handed, rc);
     });
 }
 

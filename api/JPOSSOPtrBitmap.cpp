@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "JPOSSOForward.h"
+#include "NibbleForm.h"
 #include "MForcedUnwind.h"
 #include "MException.h"
 #include "OposPrinter.h"
@@ -43,16 +44,14 @@ void printMemoryBitmap(OposPrinter* p, long station, char* bytes, long type, lon
     binaryConversion(bytes, static_cast<int>(count), text.get(), static_cast<int>(size));
     text[size] = L'\0';
 
-    long saved = 0;
-    p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &saved);
-    if (saved != 1)
-        p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
-    p->PrintMemoryBitmap(station, text.get(), type, width, alignment, count * 2, &result);
     long code = 0;
     long extended = 0;
-    p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_ResultCode, &code);
-    p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_ResultCodeExtended, &extended);
-    p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, saved);
+    {
+        NibbleForm<OposPrinter> nibbles(p);
+        p->PrintMemoryBitmap(station, text.get(), type, width, alignment, count * 2, &result);
+        p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_ResultCode, &code);
+        p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_ResultCodeExtended, &extended);
+    }
     // The host reads the print's outcome, not the restoring setter's.
     p->SetResultCode(code, extended);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "JPOSSOForward.h"
+#include "NibbleForm.h"
 #include "OposPrinter.h"
 
 namespace {
@@ -48,18 +49,11 @@ UPOS_EXPORT long CDirectIO(long command, long* data, char* bytes)
             *r = kIllegal;
             return;
         }
-        // The nibble form fills the first half; the rest stays zero, which
-        // also ends the text.
-        std::vector<wchar_t> text(static_cast<size_t>(count) * 4 + 1, L'\0');
-        binaryConversion(bytes, static_cast<int>(count), text.data(), static_cast<int>(text.size()));
+        // The nibble form fills the first half.
+        std::vector<wchar_t> text = nibbleText(bytes, count, 4);
         long serviceData = count * 4;
         wchar_t* textPtr = text.data();
-
-        long saved = 0;
-        p->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &saved);
-        if (saved != 1)
-            p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
+        NibbleForm<OposPrinter> nibbles(p);
         p->DirectIO(command, &serviceData, &textPtr, r);
-        p->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, saved);
     });
 }

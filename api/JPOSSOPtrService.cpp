@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JPOSSOForward.h"
+#include "NibbleForm.h"
 #include "MException.h"
 #include "OposPrinter.h"
 
@@ -16,34 +17,6 @@ const long kFailure = 104;
 const long kIllegal = 106;
 // Two characters a byte and a terminator must still be counted in an int.
 const long kMaxStatisticsBytes = (INT_MAX - 1) / 2;
-
-
-// BinaryConversion forced to the nibble form while it lives; the host's
-// setting comes back whatever happens.
-class NibbleForm {
-public:
-    explicit NibbleForm(OposPrinter* p) : m_target(p)
-    {
-        m_target->GetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, &m_saved);
-        if (m_saved != 1)
-            m_target->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, 1);
-    }
-    ~NibbleForm()
-    {
-        try {
-            m_target->SetPropertyNumber(mutil::MOposBaseSO::PIDX_BinaryConversion, m_saved);
-        } catch (mutil::MException* e) {
-            delete e;
-        } catch (...) {
-        }
-    }
-    NibbleForm(const NibbleForm&) = delete;
-    NibbleForm& operator=(const NibbleForm&) = delete;
-
-private:
-    OposPrinter* m_target;
-    long m_saved = 0;
-};
 
 } // namespace
 
@@ -131,11 +104,10 @@ UPOS_EXPORT long CRetrieveStatistics(char* bytes, long byteCount)
             *r = kIllegal;
             return;
         }
-        std::vector<wchar_t> text(static_cast<size_t>(count) * 2 + 1, L'\0');
-        binaryConversion(bytes, static_cast<int>(count), text.data(), static_cast<int>(text.size()));
+        std::vector<wchar_t> text = nibbleText(bytes, count, 2);
         // The service clears the pointer it is handed: it gets a copy.
         wchar_t* handed = text.data();
-        NibbleForm nibbles(p);
+        NibbleForm<OposPrinter> nibbles(p);
         p->RetrieveStatistics(&handed, r);
     });
 }

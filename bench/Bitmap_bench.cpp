@@ -85,14 +85,14 @@ struct Setup {
         ModelInitialization();
         mutil::MPaths::set(mutil::MPaths::HalftoneLibrary, std::string(UPOS_BENCH_LIB_DIR) + "/libTarvash.so");
         printer.reset(new OposPrinter());
-        printer->model = g_Models.find(L"WY-Vimba")->second;
-        printer->model->recLineChars = 48;
-        printer->model->recLineSpacing = 30;
+        printer->config().setModel(g_Models.find(L"WY-Vimba")->second);
+        printer->model()->recLineChars = 48;
+        printer->model()->recLineSpacing = 30;
         printer->InitProperties();
         // As a claim leaves it: the model's whole line.
-        printer->lineWidthDots = printer->model->dotsPerLine;
-        printer->bitmapHighDensity = 1;
-        printer->halftoneThreshold = 128;
+        printer->printMode().setLineWidthDots(printer->model()->dotsPerLine);
+        printer->config().setBitmapHighDensity(1);
+        printer->config().setHalftoneThreshold(128);
         bytes = picture();
         char tmpl[] = "/tmp/upos-bench-bmp-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -122,7 +122,7 @@ void BM_BitmapToPrinterBytes(benchmark::State& state)
         return;
     }
     const bool fromFile = state.range(0) == 1;
-    s.printer->halftoneMethod = static_cast<int>(state.range(1));
+    s.printer->config().setHalftoneMethod(static_cast<int>(state.range(1)));
     std::wstring name = fromFile ? std::wstring(s.file.begin(), s.file.end()) : std::wstring();
     size_t sent = 0;
     for (auto _ : state) {

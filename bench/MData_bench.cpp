@@ -16,13 +16,13 @@ std::unique_ptr<OposPrinter> receiptPrinter(int characterSet)
 {
     ModelInitialization();
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = g_Models.find(L"OLM-Orvel")->second;
-    p->model->recLineChars = 42;
-    p->model->recLineSpacing = 30;
+    p->config().setModel(g_Models.find(L"OLM-Orvel")->second);
+    p->model()->recLineChars = 42;
+    p->model()->recLineSpacing = 30;
     p->InitProperties();
-    p->CharacterSet = characterSet;
-    p->internationalCharSet = -1;
-    p->cutFormat = 2;
+    p->properties().setCharacterSet(characterSet);
+    p->printMode().setInternationalCharSet(-1);
+    p->config().setCutFormat(2);
     return p;
 }
 

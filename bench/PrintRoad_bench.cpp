@@ -51,11 +51,11 @@ std::unique_ptr<OposPrinter> offlinePrinter(int characterSet)
         return m;
     }();
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = model;
+    p->config().setModel(model);
     p->InitProperties();
-    p->CharacterSet = characterSet;
-    p->internationalCharSet = -1;
-    p->cutFormat = 2;
+    p->properties().setCharacterSet(characterSet);
+    p->printMode().setInternationalCharSet(-1);
+    p->config().setCutFormat(2);
     return p;
 }
 

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "uposdevice_types.h"
-#include "MConfigData.h"
 #include "MDeviceService.h"
 #include "MEvent.h"
-#include "MForcedUnwind.h"
-#include "MOposBaseSO.h"
+#include "MOposServiceFrame.h"
 #include "MOposException.h"
-#include "MSemg.h"
 
 class ModelInfo;
 
@@ -22,11 +19,11 @@ class ModelInfo;
 // it. The exported interface makes one per process and deletes it as an
 // OposDrawer.
 //
-// Every UnifiedPOS method runs in one frame: entry trace, null result
-// pointer refused, the body, every failure turned into ResultCode /
+// Every UnifiedPOS method runs in the service frame: entry trace, null
+// result pointer refused, the body, every failure turned into ResultCode /
 // ResultCodeExtended, the result stored through the pointer, exit trace,
 // return 0.
-class OposDrawer : public mutil::MOposBaseSO, public MDeviceService {
+class OposDrawer : public mutil::MOposServiceFrame, public MDeviceService {
 public:
     OposDrawer();
     // Closes a service that is still open, so the shared device never
@@ -35,9 +32,6 @@ public:
 
     long FinalConstruct();
     void FinalRelease();
-
-    // MOposBaseSO
-    int isClaimable() override;
 
     // MDeviceService
     int processPrintStatus(int& status, int& last) override;
@@ -55,30 +49,19 @@ public:
                             long* result);
     long CheckHealth(long level, long* result);
     long DirectIO(long command, long* data, wchar_t** text, long* result);
-    long UpdateFirmware(wchar_t* file, long* result);
-    long CompareFirmwareVersion(wchar_t* file, long* comparison, long* result);
-    long UpdateStatistics(wchar_t* statistics, long* result);
-    long RetrieveStatistics(wchar_t** statistics, long* result);
-    long ResetStatistics(wchar_t* statistics, long* result);
     long COFreezeEvents(int freeze, long* result);
 
     long GetPropertyNumber(long index, long* value);
     long SetPropertyNumber(long index, long value);
     long GetPropertyString(long index, wchar_t** text);
     long SetPropertyString(long index, wchar_t* text);
-    long GetOpenResult(long* value);
 
     // Internal operations.
     void acquireDevice(int timeout, int poll);
     void relinquishDevice(int poll);
     void setDeviceEnabled(int enable);
-    void shutdown();
-    // Turns a caught failure into the result codes; deletes a library
-    // exception (its thrower made it on the heap). failure may be null.
-    void processAPIException(const wchar_t* operation, std::exception* failure);
-    void notSupported(const wchar_t* method, long* result);
+    void shutdown() override;
     std::wstring getSUEString(int value);
-    std::wstring getECString(int code, int extended);
 
     // The console tone request's argument: duration in ms in the upper 16
     // bits, the tone clock's divisor for the frequency in the lower ones.
@@ -88,9 +71,6 @@ public:
     std::atomic<int> DrawerOpened{0};
 
     ModelInfo* model = nullptr; // shared description, not owned
-    std::wstring modelName;
-    mutil::MConfigData config;
-    mutil::MSemg* claimSemaphore = nullptr;
 
     // Written by status processing on the device's threads.
     std::atomic<int> lastDrawerState{-1};
@@ -117,11 +97,13 @@ public:
     static const int CloseSliceMs = 500;
 
 private:
-    // Runs body inside the frame: null result refused, failures turned into
-    // result codes, result stored, exit trace.
-    template <typename Body>
-    UPOS_PASSES_FORCED_UNWIND long runOperation(const wchar_t* operation, long* result, Body body);
-    long leaveOperation(const wchar_t* operation, long* result);
+    // MOposServiceFrame
+    bool useModel(const std::wstring& name) override;
+    void configure() override;
+    mutil::MMutex& devicesLock() override;
+    void joinDevice(std::wstring& ioType, std::wstring& ioPort) override;
+    void configureJoined() override;
+
     // Close's steps 2 to 4, shared with the destructor.
     void closeSteps(const wchar_t* operation);
     // 102 when another holder has the claim lock; runs only on an open
@@ -137,25 +119,3 @@ private:
     // once; never held across a call into the device.
     std::mutex statusLock;
 };
-
-template <typename Body>
-UPOS_PASSES_FORCED_UNWIND long OposDrawer::runOperation(const wchar_t* operation, long* result, Body body)
-{
-    try {
-        if (!result)
-            throw new mutil::MOposException(106, "App passed NULL pointer");
-        body();
-    } catch (mutil::MException* e) {
-        processAPIException(operation, e);
-    } catch (std::exception* e) {
-        processAPIException(operation, e);
-        delete e;
-    } catch (std::exception& e) {
-        processAPIException(operation, &e);
-    } catch (abi::__forced_unwind&) {
-        throw;  // the host ends this thread
-    } catch (...) {
-        processAPIException(operation, nullptr);
-    }
-    return leaveOperation(operation, result);
-}

@@ -59,7 +59,7 @@ void ResultFailure(long& result)
 }
 
 MData::MData(OposPrinter* p)
-    : printer(p), model(p ? p->model : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
+    : printer(p), model(p ? p->model() : nullptr), model2ST(nullptr), leftCells(0), centerCells(0), rightCells(0),
       lineCells(0)
 {
     if (p)
@@ -110,47 +110,19 @@ long MData::parseData(bool strict, MByteBuffer& data, PrintData& record)
     centerColumn.setLen(0);
     rightColumn.setLen(0);
     leftCells = centerCells = rightCells = lineCells = 0;
-    s.column = LEFT;
-    model = printer->model;
-
-    s.output->append(*getBasePrintMode());
-    printer->currentPrintMode = printer->basePrintMode;
-    s.mode = printer->currentPrintMode;
-    s.widthScale = 1;
-    s.heightScale = 1;
+    s.output->append(*startParse(s));
     model2ST = dynamic_cast<Model2ST*>(model);
-    s.doubleByte = model->getCodePage(printer->CharacterSet, printer->internationalCharSet) == 932;
+    s.doubleByte = model->getCodePage(printer->properties().characterSet(), printer->printMode().internationalCharSet()) == 932;
     if (tracer.IsSet())
         tracer->TraceF(kMethod, L" begin parse data");
 
-    for (s.index = 0; s.index < s.length; ++s.index) {
-        const unsigned char* b = data.getConstBuffer();
-        const unsigned char c = b[s.index];
-        if (c == CR) {
-            if (s.index + 1 < s.length && b[s.index + 1] == LF)
-                continue;
-            if (s.linePending) {
-                parseDataEndLine(*s.output, CR);
-                s.linePending = 0;
-            }
-        } else if (c == LF) {
-            parseDataEndLine(*s.output, LF);
-            s.linePending = 0;
-        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
-            if (!parseSequence(s))
-                printable(s);
-        } else if (s.doubleByte || c == ESC) {
-            printable(s);
-        } else {
-            printableRun(s);
-        }
-    }
+    scan(s);
 
     // An unterminated last line goes out as it stands.
     s.output->append(leftColumn);
     s.output->append(centerColumn);
     s.output->append(rightColumn);
-    if (printer->currentPrintMode != printer->basePrintMode)
+    if (printer->printMode().currentPrintMode() != printer->printMode().basePrintMode())
         s.output->append(*getBasePrintMode());
     if (s.output->notEmpty())
         record.data.push_back(s.output);
@@ -216,20 +188,85 @@ int MData::readSequence(ParseState& s, Sequence& q)
     return 1;
 }
 
+MBufClassRef<MByteBuffer> MData::startParse(ParseState& s)
+{
+    s.column = LEFT;
+    model = printer->config().model();
+    MBufClassRef<MByteBuffer> base = getBasePrintMode();
+    printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
+    s.mode = printer->printMode().currentPrintMode();
+    s.widthScale = 1;
+    s.heightScale = 1;
+    return base;
+}
+
+void MData::scan(ParseState& s)
+{
+    for (s.index = 0; s.index < s.length; ++s.index) {
+        const unsigned char* b = s.data->getConstBuffer();
+        const unsigned char c = b[s.index];
+        if (c == CR) {
+            if (s.index + 1 < s.length && b[s.index + 1] == LF)
+                continue;
+            if (s.linePending) {
+                endLine(s, CR);
+                s.linePending = 0;
+            }
+        } else if (c == LF) {
+            endLine(s, LF);
+            s.linePending = 0;
+        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
+            if (!parseSequence(s))
+                s.rotated ? rotatedPrintable(s) : printable(s);
+        } else if (s.rotated) {
+            rotatedPrintable(s);
+        } else if (s.doubleByte || c == ESC) {
+            printable(s);
+        } else {
+            printableRun(s);
+        }
+    }
+}
+
+void MData::endLine(ParseState& s, int terminator)
+{
+    if (s.rotated)
+        parseRotatedDataEndLine(*s.rotatedRecord, terminator);
+    else
+        parseDataEndLine(*s.output, terminator);
+}
+
+int MData::columnOf(const Sequence& q)
+{
+    if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+        return -1;
+    return q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT;
+}
+
 bool MData::parseSequence(ParseState& s)
 {
     Sequence q{0, false, -1, '-', '-'};
     const int form = readSequence(s, q);
     if (form != 1)
         return form == 0;
+    if (s.rotated)
+        doRotatedSequence(s, q);
+    else
+        doSequence(s, q);
+    return true;
+}
 
+void MData::doSequence(ParseState& s, const Sequence& q)
+{
     switch (q.terminator) {
-    case 'A':
-        if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+    case 'A': {
+        const int column = columnOf(q);
+        if (column < 0)
             s.reject();
         else
-            switchColumn(s, q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT, false);
+            switchColumn(s, column, false);
         break;
+    }
     case 'B':
         endPendingLine(s);
         doBitmap(s, q);
@@ -266,14 +303,13 @@ bool MData::parseSequence(ParseState& s)
         s.reject();
         break;
     }
-    return true;
 }
 
 bool MData::endPendingLine(ParseState& s)
 {
     if (!s.linePending)
         return false;
-    parseDataEndLine(*s.output, LF);
+    endLine(s, LF);
     s.linePending = 0;
     return true;
 }
@@ -281,8 +317,8 @@ bool MData::endPendingLine(ParseState& s)
 void MData::emitMode(ParseState& s)
 {
     MByteBuffer& column = columnBuffer(s.column);
-    const int previous = printer->currentPrintMode;
-    printer->currentPrintMode = s.mode;
+    const int previous = printer->printMode().currentPrintMode();
+    printer->printMode().setCurrentPrintMode(s.mode);
     // The model's mode command only ever turns the second colour on.
     if ((previous & PMODE_ALT_COLOR) && !(s.mode & PMODE_ALT_COLOR)) {
         const unsigned char off[3] = {0x1B, 0x72, 0x00};
@@ -299,9 +335,9 @@ void MData::printable(ParseState& s)
     if (s.doubleByte && isSjisLead(b[s.index]) && s.index + 1 < s.length && isSjisTrail(b[s.index + 1]))
         bytes = 2;
     const long long cells = static_cast<long long>(bytes) * s.widthScale;
-    if (lineCells + cells > printer->RecLineChars)
+    if (lineCells + cells > printer->properties().recLineChars())
         wrapLine(s);
-    if (s.mode != printer->currentPrintMode)
+    if (s.mode != printer->printMode().currentPrintMode())
         emitMode(s);
     b = s.data->getConstBuffer();
     columnBuffer(s.column).append(b, s.index, bytes);
@@ -319,14 +355,14 @@ void MData::printableRun(ParseState& s)
     while (end < s.length && b[end] != CR && b[end] != LF && b[end] != ESC)
         ++end;
     const long long cells = s.widthScale;
-    const long long lineChars = printer->RecLineChars;
+    const long long lineChars = printer->properties().recLineChars();
     int at = s.index;
     // Byte by byte this would check the line, the mode and append for each
     // byte; the bytes that fit on the line go in at once instead.
     while (at < end) {
         if (lineCells + cells > lineChars)
             wrapLine(s);
-        if (s.mode != printer->currentPrintMode)
+        if (s.mode != printer->printMode().currentPrintMode())
             emitMode(s);
         long long room = lineChars - (lineCells + cells);
         long long extra = room > 0 ? room / cells : 0;
@@ -352,7 +388,7 @@ void MData::wrapLine(ParseState& s)
         rightColumn = std::move(held);
         rightCells = heldCells;
         lineCells = heldCells;
-        if (printer->currentPrintMode == s.mode)
+        if (printer->printMode().currentPrintMode() == s.mode)
             rightColumn.append(*getBasePrintMode());
     } else {
         parseDataEndLine(*s.output, LF);
@@ -361,9 +397,9 @@ void MData::wrapLine(ParseState& s)
 
 void MData::parseDataEndLine(MByteBuffer& output, int terminator)
 {
-    const int lineChars = printer->RecLineChars;
-    if (printer->fontLineChars > lineChars)
-        output.append(static_cast<unsigned char>(' '), (printer->fontLineChars - lineChars) / 2);
+    const int lineChars = printer->properties().recLineChars();
+    if (printer->printMode().fontLineChars() > lineChars)
+        output.append(static_cast<unsigned char>(' '), (printer->printMode().fontLineChars() - lineChars) / 2);
     output.append(leftColumn);
     int lead = leftCells;
     if (centerCells != 0) {
@@ -389,9 +425,9 @@ void MData::parseDataEndLine(MByteBuffer& output, int terminator)
     }
     output.append(rightColumn);
     output.append(static_cast<unsigned char>(terminator));
-    if (printer->currentPrintMode != printer->basePrintMode) {
+    if (printer->printMode().currentPrintMode() != printer->printMode().basePrintMode()) {
         output.append(*getBasePrintMode());
-        printer->currentPrintMode = printer->basePrintMode;
+        printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode());
     }
     // The columns keep their storage for the next line.
     leftColumn.setLen(0);
@@ -404,7 +440,7 @@ void MData::switchColumn(ParseState& s, int column, bool normal)
 {
     if (s.column == column)
         return;
-    const bool modeDiffers = printer->currentPrintMode != printer->basePrintMode;
+    const bool modeDiffers = printer->printMode().currentPrintMode() != printer->printMode().basePrintMode();
     if (modeDiffers)
         columnBuffer(s.column).append(*getBasePrintMode());
     if (column == CENTER && leftCells != 0)
@@ -516,16 +552,24 @@ void MData::doAttribute(ParseState& s, const Sequence& q)
     }
 }
 
+const MClassRef<MPrinterBitmap>* MData::storedBitmap(ParseState& s, const Sequence& q, int& number)
+{
+    const long long n = static_cast<long long>(q.number) - 1;
+    if (n < 0 || n >= OposPrinter::StoredBitmapCount || q.first != '-') {
+        s.reject();
+        return nullptr;
+    }
+    number = static_cast<int>(n);
+    return &printer->images().bitmap(number);
+}
+
 void MData::doBitmap(ParseState& s, const Sequence& q)
 {
-    const long long number = static_cast<long long>(q.number) - 1;
-    if (number < 0 || number >= OposPrinter::StoredBitmapCount || q.first != '-') {
-        s.reject();
+    int number = 0;
+    const MClassRef<MPrinterBitmap>* stored = storedBitmap(s, q, number);
+    if (!stored || stored->NotSet())
         return;
-    }
-    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
-    if (slot.NotSet())
-        return;
+    const MClassRef<MPrinterBitmap>& slot = *stored;
     PrintData& record = *s.record;
     if (s.output->notEmpty()) {
         record.data.push_back(s.output);
@@ -564,7 +608,7 @@ void MData::doEmbedded(ParseState& s, const Sequence& q)
         s.mode |= PMODE_2ST;
     else
         s.mode &= ~PMODE_2ST;
-    if (s.mode != printer->currentPrintMode)
+    if (s.mode != printer->printMode().currentPrintMode())
         emitMode(s);
     s.index += consumed;
 }
@@ -631,7 +675,7 @@ void MData::feedLines(MByteBuffer& out, long long lines)
 
 void MData::feedDots(MByteBuffer& out, long long distance)
 {
-    const int spacing = printer->lineSpacingDots;
+    const int spacing = printer->printMode().lineSpacingDots();
     if (distance <= 0)
         return;
     if (spacing <= 0) {
@@ -662,9 +706,9 @@ void MData::doFeed(ParseState& s, const Sequence& q, bool endedLine)
         // The line end this sequence made already fed one line.
         if (endedLine)
             --n;
-        distance = n * printer->lineSpacingDots;
+        distance = n * printer->printMode().lineSpacingDots();
     } else {
-        distance = printer->mmConvert(static_cast<int>(n), model->unitsToDotsV);
+        distance = printer->properties().mmConvert(static_cast<int>(n), model->unitsToDotsV);
     }
     if (distance <= 0)
         return;
@@ -692,13 +736,13 @@ void MData::doCut(ParseState& s, const Sequence& q)
         }
         percent = 100;
     }
-    if (printer->cutFormat == 1)
+    if (printer->config().cutFormat() == 1)
         percent = 50;
-    else if (printer->cutFormat == 3)
+    else if (printer->config().cutFormat() == 3)
         percent = 100;
     MByteBuffer& out = *s.output;
     if (q.first != '-')
-        feedLines(out, printer->RecLinesToPaperCut);
+        feedLines(out, printer->properties().recLinesToPaperCut());
     model->addPrintData(&out, PDO_CUT, percent, nullptr);
     if (q.first == 's') {
         if (model->capRecStamp)
@@ -746,7 +790,7 @@ void MData::doBarcode(ParseState& s, const Sequence& q)
     MByteBuffer block;
     if (!takeBarcodeBlock(s, q, block))
         return;
-    if (printer->upsideDown && !(printer->rotation & 0x1000)) {
+    if (printer->printMode().upsideDown() && !(printer->printMode().rotation() & 0x1000)) {
         s.reject();
         return;
     }
@@ -784,7 +828,7 @@ void MData::doLogo(ParseState& s, const Sequence& q)
         return;
     }
     ++s.logoExpansions;
-    MBufClassRef<MByteBuffer> logo = printer->convertData(q.first == 't' ? printer->topLogo : printer->bottomLogo);
+    MBufClassRef<MByteBuffer> logo = printer->convertData(q.first == 't' ? printer->images().topLogo() : printer->images().bottomLogo());
     MByteBuffer joined(logo.ref());
     joined.append(*s.data, s.index + 1, s.length - s.index - 1);
     *s.data = std::move(joined);

@@ -7,6 +7,7 @@
 #include "MTrace.h"
 
 class BarCodeEscape;
+class MPrinterBitmap;
 class OposPrinter;
 class ModelInfo;
 class Model2ST;
@@ -112,8 +113,18 @@ private:
     // printed as a byte, 0 when the sequence was dropped, 1 with q filled
     // and s.index on its terminator.
     int readSequence(ParseState& s, Sequence& q);
+    // The column, the base print mode and the scales a parse starts with;
+    // the base print-mode command.
+    mutil::MBufClassRef<mutil::MByteBuffer> startParse(ParseState& s);
+    // The data byte by byte: line ends, sequences and printable bytes, to
+    // the print-data or the sideways parser as s says.
+    void scan(ParseState& s);
+    void endLine(ParseState& s, int terminator);
     // False when the ESC is to be printed as a byte.
     bool parseSequence(ParseState& s);
+    void doSequence(ParseState& s, const Sequence& q);
+    // The column of an alignment sequence; -1 for a bad one.
+    static int columnOf(const Sequence& q);
     void printable(ParseState& s);
     // A run of printable bytes from the current one on (single-byte text).
     void printableRun(ParseState& s);
@@ -124,6 +135,9 @@ private:
     void switchColumn(ParseState& s, int column, bool normal);
 
     void doAttribute(ParseState& s, const Sequence& q);
+    // The slot of the stored bitmap a bitmap sequence names (number its
+    // index); null, the sequence rejected, for a bad number.
+    const mutil::MClassRef<MPrinterBitmap>* storedBitmap(ParseState& s, const Sequence& q, int& number);
     void doBitmap(ParseState& s, const Sequence& q);
     void doEmbedded(ParseState& s, const Sequence& q);
     void doFeed(ParseState& s, const Sequence& q, bool endedLine);
@@ -138,9 +152,8 @@ private:
                       mutil::MByteBuffer& commands);
 
     // The sideways parser's own handling.
-    bool parseRotatedSequence(ParseState& s);
+    void doRotatedSequence(ParseState& s, const Sequence& q);
     void rotatedPrintable(ParseState& s);
-    bool endRotatedLine(ParseState& s);
     void doRotatedBitmap(ParseState& s, const Sequence& q);
     void doRotatedFeed(ParseState& s, const Sequence& q);
     void doRotatedBarcode(ParseState& s, const Sequence& q);

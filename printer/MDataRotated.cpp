@@ -45,35 +45,9 @@ long MData::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& r
     leftColumn.clear();
     centerColumn.clear();
     rightColumn.clear();
-    s.column = LEFT;
-    model = printer->model;
-    record.baseMode = getBasePrintMode();
-    printer->currentPrintMode = printer->basePrintMode;
-    s.mode = printer->currentPrintMode;
-    s.widthScale = 1;
-    s.heightScale = 1;
-
-    for (s.index = 0; s.index < s.length; ++s.index) {
-        const unsigned char* b = data.getConstBuffer();
-        const unsigned char c = b[s.index];
-        if (c == CR) {
-            if (s.index + 1 < s.length && b[s.index + 1] == LF)
-                continue;
-            if (s.linePending) {
-                parseRotatedDataEndLine(record, CR);
-                s.linePending = 0;
-            }
-        } else if (c == LF) {
-            parseRotatedDataEndLine(record, LF);
-            s.linePending = 0;
-        } else if (c == ESC && s.length - s.index >= 3 && b[s.index + 1] == '|') {
-            if (!parseRotatedSequence(s))
-                rotatedPrintable(s);
-        } else {
-            rotatedPrintable(s);
-        }
-    }
-    endRotatedLine(s);
+    record.baseMode = startParse(s);
+    scan(s);
+    endPendingLine(s);
 
     if (tracer.IsSet())
         tracer->TraceF(kMethod, L"-Result %ld", s.result);
@@ -97,15 +71,6 @@ void MData::parseRotatedDataEndLine(RotatedPrintData& record, int)
     record.sidewaysMaxChars = model->recSidewaysMaxChars;
 }
 
-bool MData::endRotatedLine(ParseState& s)
-{
-    if (!s.linePending)
-        return false;
-    parseRotatedDataEndLine(*s.rotatedRecord, LF);
-    s.linePending = 0;
-    return true;
-}
-
 void MData::rotatedPrintable(ParseState& s)
 {
     // Each cell carries its own mode: the byte, then the mode word low
@@ -118,30 +83,27 @@ void MData::rotatedPrintable(ParseState& s)
     s.linePending = 1;
 }
 
-bool MData::parseRotatedSequence(ParseState& s)
+void MData::doRotatedSequence(ParseState& s, const Sequence& q)
 {
-    Sequence q{0, false, -1, '-', '-'};
-    const int form = readSequence(s, q);
-    if (form != 1)
-        return form == 0;
-
     switch (q.terminator) {
-    case 'A':
+    case 'A': {
         // Columns are laid out on the page: switching emits nothing.
-        if (q.number != -1 || q.second != '-' || (q.first != 'l' && q.first != 'c' && q.first != 'r'))
+        const int column = columnOf(q);
+        if (column < 0)
             s.reject();
         else
-            s.column = q.first == 'l' ? LEFT : q.first == 'c' ? CENTER : RIGHT;
+            s.column = column;
         break;
+    }
     case 'B':
-        endRotatedLine(s);
+        endPendingLine(s);
         doRotatedBitmap(s, q);
         break;
     case 'C':
         doAttribute(s, q);
         break;
     case 'F':
-        endRotatedLine(s);
+        endPendingLine(s);
         doRotatedFeed(s, q);
         break;
     case 'L':
@@ -161,28 +123,24 @@ bool MData::parseRotatedSequence(ParseState& s)
         }
         break;
     case 'R':
-        endRotatedLine(s);
+        endPendingLine(s);
         doRotatedBarcode(s, q);
         break;
     default:
         s.reject();
         break;
     }
-    return true;
 }
 
 void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
 {
-    const long long number = static_cast<long long>(q.number) - 1;
-    if (number < 0 || number >= OposPrinter::StoredBitmapCount || q.first != '-') {
-        s.reject();
-        return;
-    }
-    const MClassRef<MPrinterBitmap>& slot = printer->storedBitmaps[number];
+    int number = 0;
+    const MClassRef<MPrinterBitmap>* stored = storedBitmap(s, q, number);
     // Validation only looks: a queued bitmap would print when the
     // rotation ends.
-    if (slot.NotSet() || s.strict)
+    if (!stored || stored->NotSet() || s.strict)
         return;
+    const MClassRef<MPrinterBitmap>& slot = *stored;
     MBufClassRef<MByteBuffer> placeholder(new MByteBuffer());
     placeholder->append(PrintData::BitmapHeader, PrintData::PDABitmapSize);
     placeholder->append(static_cast<unsigned char>(0));
@@ -191,7 +149,7 @@ void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
     request->data.push_back(placeholder);
     request->bitmaps.push_back(slot);
     // Printed after the page.
-    printer->sidewaysBitmaps.push_back(request);
+    printer->sidewaysCollector().addBitmap(request);
 }
 
 void MData::doRotatedFeed(ParseState& s, const Sequence& q)
@@ -212,8 +170,8 @@ void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
     MByteBuffer block;
     if (!takeBarcodeBlock(s, q, block))
         return;
-    const int rotation = printer->rotation;
-    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->RotateSpecial) {
+    const int rotation = printer->printMode().rotation();
+    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->properties().rotateSpecial()) {
         s.reject();
         return;
     }

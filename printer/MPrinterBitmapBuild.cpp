@@ -189,7 +189,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
             badFormat();
 
         const OposPrinter& printer = *Owner;
-        const ModelInfo& model = *printer.model;
+        const ModelInfo& model = *printer.config().model();
 
         // Dot size; dots that are not square keep the picture's proportions.
         int W = 0;
@@ -206,24 +206,24 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
             if (t)
                 t->TraceF(kMethod, L"  Transformed dot size: Width %d, Height %.0f", W, H);
         }
-        if (W > printer.lineWidthDots)
+        if (W > printer.printMode().lineWidthDots())
             throw new MOposException(114, 206, "Bitmap width > line width");
 
         // The print line of RecLineChars characters sits in the middle of
         // the font's full line.
-        const int cw = printer.charWidthDots;
-        const int margin = cw * ((printer.fontLineChars - printer.RecLineChars) / 2);
+        const int cw = printer.printMode().charWidthDots();
+        const int margin = cw * ((printer.printMode().fontLineChars() - printer.properties().recLineChars()) / 2);
         int offset = 0;
         if (alignment >= 0) {
-            if (static_cast<int64_t>(printer.RecLineChars) * cw < static_cast<int64_t>(alignment) + W)
+            if (static_cast<int64_t>(printer.properties().recLineChars()) * cw < static_cast<int64_t>(alignment) + W)
                 throw new MOposException(106, "Alignment + bitmap > line width");
             offset = alignment + margin;
         } else if (alignment == -1) {
             offset = margin;
         } else if (alignment == -2) {
-            offset = (cw * printer.fontLineChars - W) / 2;
+            offset = (cw * printer.printMode().fontLineChars() - W) / 2;
         } else if (alignment == -3) {
-            offset = cw * (printer.RecLineChars + (printer.fontLineChars - printer.RecLineChars) / 2) - W;
+            offset = cw * (printer.properties().recLineChars() + (printer.printMode().fontLineChars() - printer.properties().recLineChars()) / 2) - W;
         } else {
             throw new MOposException(106, "\"Alignment\" parameter is invalid");
         }
@@ -231,7 +231,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         // nothing may land in front of the print row.
         if (offset < 0)
             offset = 0;
-        const bool turn = printer.upsideDown && !printer.sideways;
+        const bool turn = printer.printMode().upsideDown() && !printer.printMode().sideways();
         if (turn) {
             offset = model.dotsPerLine - W - offset;
             if (offset < 0)
@@ -246,7 +246,7 @@ int MPrinterBitmap::buildBitmap(const unsigned char* image, int size, int width,
         const int Wpx = W / xScale;
         const double HpxD = std::trunc(H / yScale + 0.5);
         const int Hpx = HpxD > kMaxPixelRows ? 0 : static_cast<int>(HpxD);
-        if (!printer.sideways && t)
+        if (!printer.printMode().sideways() && t)
             t->TraceF(kMethod, L"  Transformed bit size: Width %d, Height %.0f, Alignment %d", Wpx, HpxD, offsetPx);
         if (HpxD > kMaxPixelRows) {
             if (t)
@@ -367,7 +367,7 @@ int MPrinterBitmap::buildBitmap(const std::wstring& fileName, int width, int ali
 
     const std::wstring prefix = fileName.substr(0, 5);
     if (mutil::EqualNoCase(prefix, L"flash") || mutil::EqualNoCase(prefix, L"nvram")) {
-        const ModelInfo* model = Owner ? Owner->model : nullptr;
+        const ModelInfo* model = Owner ? Owner->model() : nullptr;
         if (!model || !model->bitmapInfo.flashSupported)
             throw new MOposException(106, "Flash printing not supported");
         FlashMode = 0;

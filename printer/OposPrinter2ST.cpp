@@ -28,23 +28,24 @@ const unsigned char kImageFrame[2] = {0x1F, 0x68};
 
 void OposPrinter::appendKioskPrintMode(MByteBuffer& out)
 {
-    model2ST = dynamic_cast<Model2ST*>(model);
-    Model2ST* kiosk = model2ST;
+    Model2ST* kiosk = dynamic_cast<Model2ST*>(model());
     if (!kiosk)
         return;
-    MBufClassRef<MByteBuffer> pending = kiosk->get2STPrintMode(1, kioskCommands);
+    MBufClassRef<MByteBuffer> pending = kiosk->get2STPrintMode(1, &m_printMode.kioskCommands());
     if (pending.IsSet())
         out.append(*pending);
 
     const int image = kiosk->imageNumber;
-    if (image >= 1 && image <= TSTImageCount) {
-        out.append(*printBinFile(model->use2ST, tstImageIds[image]));
+    if (image >= 1 && image <= StoredImages::PredefinedImageCount) {
+        out.append(*printBinFile(model()->use2ST, m_images.imageId(image)));
     } else if (image == 0) {
         if (!kiosk->imageFile.empty()) {
             std::wstring name = kiosk->imageFile;
-            MBufClassRef<MByteBuffer> file = buildBinFile(model->use2ST, name, tstImageIds[0]);
+            int id = m_images.imageId(0);
+            MBufClassRef<MByteBuffer> file = buildBinFile(model()->use2ST, name, id);
+            m_images.setImageId(0, id);
             out.append(*file);
-            out.append(*printBinFile(model->use2ST, tstImageIds[0]));
+            out.append(*printBinFile(model()->use2ST, id));
         } else {
             out.append(kImageFrame, 2);
             out.append(kImageFrame, 2);
@@ -64,14 +65,6 @@ MBufClassRef<MByteBuffer> OposPrinter::printBinFile(int, int imageNumber)
     return r;
 }
 
-bool OposPrinter::isPredefinedImage(const std::wstring& fileName) const
-{
-    for (const std::wstring& configured : TSTPreDefinedImage)
-        if (!configured.empty() && configured == fileName)
-            return true;
-    return false;
-}
-
 MBufClassRef<MByteBuffer> OposPrinter::buildBinFile(int, std::wstring& fileName, int& imageNumber)
 {
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
@@ -82,7 +75,7 @@ MBufClassRef<MByteBuffer> OposPrinter::buildBinFile(int, std::wstring& fileName,
     }
     // Print data can name an image file; only the files the configuration
     // names are ever read and sent to the printer.
-    if (!isPredefinedImage(fileName)) {
+    if (!m_images.isPredefinedImage(fileName)) {
         if (t)
             t->TraceF(kBuildMethod, L"*File %ls is not a configured predefined image; ignored", fileName.c_str());
         imageNumber = -1;

@@ -13,38 +13,20 @@ int OposPrinter::parseBarCode(int symbology, int& height, int& width, int alignm
                               const MByteBuffer& data, MByteBuffer& output)
 {
     mutil::MTrace* t = getTracer();
-    try {
+    const bool built = reporting(L"Printer.parseBarCode", [&] {
         // A sideways barcode is turned by 90 degrees, so the axes swap.
-        if (!sideways) {
-            height = mmConvert(height, model->unitsToDotsV);
-            width = mmConvert(width, model->unitsToDotsH);
+        if (!m_printMode.sideways()) {
+            height = m_properties.mmConvert(height, model()->unitsToDotsV);
+            width = m_properties.mmConvert(width, model()->unitsToDotsH);
         } else {
-            height = mmConvert(height, model->unitsToDotsH);
-            width = mmConvert(width, model->unitsToDotsV);
+            height = m_properties.mmConvert(height, model()->unitsToDotsH);
+            width = m_properties.mmConvert(width, model()->unitsToDotsV);
         }
         if (t)
             t->TraceF(L"Printer.parseBarCode", L"   Barcode dots: %d high, %d wide", height, width);
-        model->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
-        if (!sideways)
-            model->addPrintData(&output, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
-        return 1;
-    } catch (MOposException* e) {
-        ResultCode = e->GetErrorCode();
-        ResultCodeExtended = e->GetErrorCodeExt();
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
-        delete e;
-    } catch (MException* e) {
-        ResultCode = 104;
-        ResultCodeExtended = 0;
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*MException: %s", e->what());
-        delete e;
-    } catch (...) {
-        ResultCode = 104;
-        ResultCodeExtended = 0;
-        if (t)
-            t->Trace(L"Printer.parseBarCode", mutil::TLevel::WARNING, L"*Unknown exception");
-    }
-    return 0;
+        model()->addBarCodeData(&output, symbology, height, width, alignment, textPosition, width, data);
+        if (!m_printMode.sideways())
+            model()->addPrintData(&output, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
+    });
+    return built ? 1 : 0;
 }

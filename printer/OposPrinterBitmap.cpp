@@ -30,17 +30,17 @@ const unsigned char kPlaceholder[6] = {0x00, 0x42, 0x4D, 0x00, 0x00, 0x00};
 // without rotation makes the next output send the rotation settings again.
 class RotationRestore {
 public:
-    RotationRestore(OposPrinter& printer, bool markSettings)
-        : m_printer(printer), m_upsideDown(printer.upsideDown), m_sideways(printer.sideways),
+    RotationRestore(PrintModeState& state, bool markSettings)
+        : m_state(state), m_upsideDown(state.upsideDown()), m_sideways(state.sideways()),
           m_markSettings(markSettings)
     {
     }
     ~RotationRestore()
     {
-        m_printer.upsideDown = m_upsideDown;
-        m_printer.sideways = m_sideways;
+        m_state.setUpsideDown(m_upsideDown);
+        m_state.setSideways(m_sideways);
         if (m_markSettings && (m_upsideDown || m_sideways))
-            m_printer.settingsDirty = 1;
+            m_state.setSettingsDirty(1);
     }
     RotationRestore(const RotationRestore&) = delete;
     RotationRestore& operator=(const RotationRestore&) = delete;
@@ -48,7 +48,7 @@ public:
     bool sideways() const { return m_sideways != 0; }
 
 private:
-    OposPrinter& m_printer;
+    PrintModeState& m_state;
     int m_upsideDown;
     int m_sideways;
     bool m_markSettings;
@@ -70,21 +70,21 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
             throw new MOposException(106, "Invalid BitmapNumber.");
         if (alignment < -3)
             throw new MOposException(106, "Invalid Alignment.");
-        const long widthDots = width > 0 ? mmConvert(static_cast<int>(width), model->unitsToDotsH) : width;
+        const long widthDots = width > 0 ? m_properties.mmConvert(static_cast<int>(width), model()->unitsToDotsH) : width;
         const long alignmentDots =
-            alignment > 0 ? mmConvert(static_cast<int>(alignment), model->unitsToDotsH) : alignment;
+            alignment > 0 ? m_properties.mmConvert(static_cast<int>(alignment), model()->unitsToDotsH) : alignment;
 
         // A stored bitmap is built unrotated unless bitmaps rotate too.
-        RotationRestore restore(*this, false);
-        if ((upsideDown || sideways) && !(rotation & kRotateBitmaps)) {
-            upsideDown = 0;
-            sideways = 0;
+        RotationRestore restore(m_printMode, false);
+        if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps)) {
+            m_printMode.setUpsideDown(0);
+            m_printMode.setSideways(0);
         }
         MClassRef<MPrinterBitmap> bitmap;
         buildBitmap(bitmap, bitmapNumber, name, widthDots, alignmentDots, nullptr);
         bitmap->Stored = 1;
         // Requests that hold the old bitmap keep it until they are done.
-        storedBitmaps[bitmapNumber - 1] = bitmap;
+        m_images.storeBitmap(static_cast<int>(bitmapNumber - 1), bitmap);
     });
 }
 
@@ -127,31 +127,31 @@ long OposPrinter::PrintMemoryBitmap(long station, wchar_t* data, long type, long
 
 void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long alignment, MDib* image)
 {
-    if ((upsideDown || sideways) && !(rotation & kRotateBitmaps))
+    if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps))
         throw new MOposException(106, "In RotatePrint and bitmap rotation not selected");
     if (alignment < -3)
         throw new MOposException(106, "Invalid Alignment.");
     if (width > 0)
-        width = mmConvert(static_cast<int>(width), model->unitsToDotsH);
+        width = m_properties.mmConvert(static_cast<int>(width), model()->unitsToDotsH);
     if (alignment > 0)
-        alignment = mmConvert(static_cast<int>(alignment), model->unitsToDotsH);
+        alignment = m_properties.mmConvert(static_cast<int>(alignment), model()->unitsToDotsH);
 
-    RotationRestore restore(*this, true);
+    RotationRestore restore(m_printMode, true);
     MClassRef<MPrinterBitmap> bitmap;
     buildBitmap(bitmap, 0, name, width, alignment, image);
 
     // The picture is turned already: settings made for this request carry
     // no rotation.
-    upsideDown = 0;
-    sideways = 0;
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSideways(0);
     MClassRef<PrintData> request(new PrintData());
     request->data.push_back(new mutil::MByteBuffer(kPlaceholder, sizeof kPlaceholder));
     request->bitmaps.push_back(bitmap);
     bitmap.Release();
     if (restore.sideways())
-        sidewaysBitmaps.push_back(request);
+        m_sideways.addBitmap(request);
     else
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
 }
 
 void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, std::wstring& name, long width,
@@ -177,10 +177,10 @@ void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, s
     }
 
     HalftonedImage::Settings settings;
-    settings.method = halftoneMethod;
-    settings.contrast = halftoneContrast;
-    settings.brightness = halftoneBrightness;
-    settings.threshold = halftoneThreshold;
+    settings.method = m_config.halftoneMethod();
+    settings.contrast = m_config.halftoneContrast();
+    settings.brightness = m_config.halftoneBrightness();
+    settings.threshold = m_config.halftoneThreshold();
     HalftonedImage halftoned(t, settings);
     if (name.empty())
         halftoned.fromImage(library, *image);
@@ -188,7 +188,7 @@ void OposPrinter::buildBitmap(MClassRef<MPrinterBitmap>& bitmap, long station, s
         halftoned.fromFile(library, name);
 
     std::vector<const PBIData*> families;
-    model->getPBIArray(families, static_cast<int>(station), bitmapHighDensity);
+    model()->getPBIArray(families, static_cast<int>(station), m_config.bitmapHighDensity());
     for (const PBIData* family : families) {
         bitmap = new MPrinterBitmap(this, family);
         bitmap->Stored = 0;

@@ -16,15 +16,15 @@ using mutil::MByteBuffer;
 MBufClassRef<MByteBuffer> OposPrinter::convertData(const std::wstring& source)
 {
     std::wstring substituted;
-    if (EscChar != 0) {
+    if (m_config.escChar() != 0) {
         substituted = source;
         for (wchar_t& c : substituted)
-            if (static_cast<unsigned int>(c) == static_cast<unsigned int>(EscChar))
+            if (static_cast<unsigned int>(c) == static_cast<unsigned int>(m_config.escChar()))
                 c = 0x1B;
     }
-    const std::wstring& text = EscChar != 0 ? substituted : source;
+    const std::wstring& text = m_config.escChar() != 0 ? substituted : source;
     const int n = static_cast<int>(text.size());
-    const int codePage = model ? model->getCodePage(CharacterSet, internationalCharSet) : CharacterSet;
+    const int codePage = model() ? model()->getCodePage(m_properties.characterSet(), m_printMode.internationalCharSet()) : m_properties.characterSet();
 
     if (n > 0) {
         // A character to a byte: the built-in 858 table, or the table of a

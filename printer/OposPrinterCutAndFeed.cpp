@@ -24,9 +24,9 @@ long OposPrinter::CutPaper(long percentage, long* result)
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+Percentage %ld", percentage);
     return runMethod(M, result, 12, 2, true, [&] {
-        if (!model->capRecPapercut || percentage < 0 || percentage > 100)
+        if (!model()->capRecPapercut || percentage < 0 || percentage > 100)
             throw new MOposException(106, "CutPaper not supported by printer, or invalid percentage");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "CutPaper illegal during rotate 90 printing.");
         // Through the parser, so that the configured cut format applies.
         char text[16];
@@ -34,7 +34,7 @@ long OposPrinter::CutPaper(long percentage, long* result)
         MByteBuffer data(reinterpret_cast<const unsigned char*>(text), n);
         MClassRef<PrintData> record(new PrintData());
         parseData(false, data, record.ref());
-        printOrEnqueue(AsyncMode, record.ptr());
+        printOrEnqueue(m_properties.asyncMode(), record.ptr());
     });
 }
 
@@ -44,14 +44,14 @@ long OposPrinter::MarkFeed(long type, long* result)
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+Type %ld", type);
     return runMethod(M, result, 3, 0, true, [&] {
-        if (type != kToCutter || !markFeedEnabled)
+        if (type != kToCutter || !m_config.markFeedEnabled())
             throw new MOposException(106, "Mark Feed type not supported by printer");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "Mark Feed illegal during rotate 90 printing.");
         // Straight to the printer: past the queue, any transaction and the
         // printer-state check.
         MByteBuffer command;
-        if (!model->addPrintData(&command, PDO_MARK_FEED, static_cast<int>(type), nullptr) || command.isEmpty() ||
+        if (!model()->addPrintData(&command, PDO_MARK_FEED, static_cast<int>(type), nullptr) || command.isEmpty() ||
             device->write(command) != 0)
             throw new MOposException(111, "Mark Feed command failed");
     });

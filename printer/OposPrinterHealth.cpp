@@ -59,7 +59,7 @@ MByteBuffer OposPrinter::healthReceipt() const
 {
     MByteBuffer r;
     r.append(LF);
-    dashes(r, RecLineChars);
+    dashes(r, m_properties.recLineChars());
     r.append(LF);
     sequence(r, "|cA");
     sequence(r, "|bC");
@@ -68,9 +68,9 @@ MByteBuffer OposPrinter::healthReceipt() const
     r.append(LF);
     labelled(r, "Description:", DeviceDescription);
     labelled(r, "Name:", DeviceName);
-    labelled(r, "CCO Version:", soVersionText);
+    labelled(r, "CCO Version:", m_versionText);
     sequence(r, "|lA");
-    dashes(r, RecLineChars);
+    dashes(r, m_properties.recLineChars());
     r.append(LF);
     sequence(r, "|fP");
     return r;
@@ -103,8 +103,8 @@ long OposPrinter::CheckHealth(long level, long* result)
                 // The synchronous road leaves its closing check to the
                 // caller when FastSynch is on: the check must still see
                 // the printer take the receipt.
-                if (FastSynch) {
-                    if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
+                if (m_config.fastSynch()) {
+                    if (MOposException* e = m_writer.bufferedStatus(PrinterWriter::BufferedStatusWaitMs))
                         throw e;
                 }
                 break;

@@ -20,55 +20,16 @@ const unsigned long kOutputThreadStopMs = 5000;
 
 } // namespace
 
-void OposPrinter::resetLastReported(bool all)
-{
-    lastPaperState = -1;
-    lastCoverState = -1;
-    lastPowerState = -1;
-    lastReportedPowerState = -1;
-    lastOffline = -1;
-    iLastParaOffline = -1;
-    if (!all)
-        return;
-    lastSUEJamPaperError = -1;
-    lastSUEVoltageInvalid = -1;
-    lastSUEPaperStationJam = -1;
-    lastSUEPRSTJam = -1;
-    lastSUEAutoPaperOn = -1;
-    lastSUEPaperMatch = -1;
-}
-
 long OposPrinter::ClaimDevice(long timeout, long* result)
 {
     static const wchar_t* const M = L"Printer.ClaimDevice";
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+Timeout %d", static_cast<int>(timeout));
     return runMethod(M, result, 0, 0, false, [&] {
-        if (timeout < 0 && timeout != -1)
-            throw new MOposException(106, "Illegal timeout");
-        claimTimedOut = 0;
-        mutil::MTrace* t = tracer.ptr();
-        if (Claimed) {
-            if (t)
-                t->TraceN(M, L" Already claimed");
+        if (!claim(M, timeout, [this](long) { device->acquireDevice(0); }))
             return;
-        }
-        if (!claimLock || claimLock->Lock(static_cast<unsigned long>(timeout)) != 2) {
-            claimTimedOut = 1;
-            throw new MOposException(112, "Failed with timeout");
-        }
-        if (t)
-            t->TraceN(M, L" Newly claimed");
-        try {
-            device->acquireDevice(0);
-        } catch (...) {
-            claimLock->Unlock();
-            throw;
-        }
-        lineWidthDots = model->dotsPerLine;
-        // In the current unit: MapMode may have been set before the claim.
-        RecLineWidth = mmConvert(model->dotsPerLine, model->dotsToUnitsH);
-        resetLastReported(true);
+        m_properties.useWholeLine();
+        m_status.resetLastReported(true);
         Claimed = 1;
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 0);
     });
@@ -80,31 +41,23 @@ long OposPrinter::ReleaseDevice(long* result)
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceA(M, L"+");
     return runMethod(M, result, 1, 0, false, [&] {
-        if (claimTimedOut)
+        if (claimTimedOut())
             throw new MOposException(106, "claim by other app");
         eventManager.UpdateEventState(MOposEventManager::condNotAcquired, 1);
 
         long clearResult = 0;
         ClearOutput(&clearResult);
-        try {
-            setDeviceEnabled(0);
-        } catch (MException* e) {
-            delete e;
-        } catch (...) {
-        }
+        quietly([this] { setDeviceEnabled(0); });
 
         mutil::MTrace* t = tracer.ptr();
         if (t)
             t->TraceN(M, L" Stopping async printer class...");
-        asyncThread.Stop(kOutputThreadStopMs);
+        m_output.stopThread(kOutputThreadStopMs);
 
         if (t)
             t->TraceN(M, L" Relinquishing device");
         device->relinquishDevice(0);
-
-        Claimed = 0;
-        claimLock->Unlock();
-        setRC(0);
+        releaseClaim();
     });
 }
 
@@ -119,18 +72,18 @@ void OposPrinter::setDeviceEnabled(int enable)
         if ((enable != 0) == (DeviceEnabled != 0)) {
             // already so
         } else if (enable) {
-            resetLastReported(false);
+            m_status.resetLastReported(false);
             device->acquireDevice(1);
-            enabling = 1;
-            parallelPort = device->getIO();
+            m_status.setEnabling(1);
+            MIO* port = device->getIO();
             try {
                 const bool parallel =
-                    parallelPort && mutil::EqualNoCase(parallelPort->getIOType(), L"Parallel");
+                    port && mutil::EqualNoCase(port->getIOType(), L"Parallel");
                 device->initializePrinter(parallel ? 0 : 1);
                 // The printer may have forgotten its code page and spacing.
-                settingsDirty = 1;
-                if (model->use2ST)
-                    kioskCommands->clear();
+                m_printMode.setSettingsDirty(1);
+                if (model()->use2ST)
+                    m_printMode.kioskCommands().clear();
             } catch (...) {
                 try {
                     device->relinquishDevice(1);
@@ -138,19 +91,19 @@ void OposPrinter::setDeviceEnabled(int enable)
                     delete inner;
                 } catch (...) {
                 }
-                enabling = 0;
+                m_status.setEnabling(0);
                 throw;
             }
-            if (markFeedEnabled) {
+            if (m_config.markFeedEnabled()) {
                 mutil::MByteBuffer setup;
-                model->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
+                model()->addPrintData(&setup, PDO_MARK_FEED, 0, nullptr);
                 if (device->write(setup) != 0 && t)
                     t->TraceA(M, L"*Failed to initialize mark feed");
             }
             // Enabled before the enabling mark drops, so that no status
             // word falls between the two.
             DeviceEnabled = 1;
-            enabling = 0;
+            m_status.setEnabling(0);
         } else {
             validateEntry(3, 0);
             DeviceEnabled = 0;
@@ -158,8 +111,8 @@ void OposPrinter::setDeviceEnabled(int enable)
             if (device->model2ST)
                 device->model2ST->imageNumber = -1;
             device->relinquishDevice(1);
-            if (model->use2ST)
-                kioskCommands->clear();
+            if (model()->use2ST)
+                m_printMode.kioskCommands().clear();
         }
     } catch (MException* e) {
         if (t)
@@ -181,40 +134,25 @@ long OposPrinter::ClearOutput(long* result)
 void OposPrinter::clearOutputBody()
 {
     static const wchar_t* const M = L"Printer.ClearOutput";
-    {
-        mutil::MMutexLocker queue(queueLock);
-        outputCleared = 1;
-        mutil::MTrace* t = tracer.ptr();
-        if (t)
-            t->TraceN(M, L" AsyncQ: Clearing %d requests", static_cast<int>(AsyncQ.size()));
-        AsyncQ.clear();
-        if (t)
-            t->TraceN(M, L" AsyncQInProg: Clearing %d requests", static_cast<int>(AsyncQInProg.size()));
-        AsyncQInProg.clear();
-        checkState();
-        settingsDirty = 1;
-    }
+    m_output.clear(M, [this] { m_printMode.setSettingsDirty(1); });
     // Written only once the queue lock is free.
-    device->clearBufferPending = 1;
-    device->write(mutil::MByteBuffer());
+    m_writer.dropPrinterBuffer();
 
     eventManager.ClearOutputEvents();
 
-    if (asyncThread.IsCurrentThread())
-        rotationResetPending = 1;
+    if (m_output.isOutputThread())
+        m_rotationResetPending = 1;
     else
         resetRotationAndTransaction();
 }
 
 void OposPrinter::resetRotationAndTransaction()
 {
-    upsideDown = 0;
-    sideways = 0;
-    rotateBarcodes = 0;
-    sidewaysBuffer.Release();
-    sidewaysBitmaps.clear();
-    inTransaction = 0;
-    transactionData.Release();
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSideways(0);
+    m_printMode.setRotateBarcodes(0);
+    m_sideways.clear();
+    m_transaction.reset();
 }
 
 long OposPrinter::COFreezeEvents(int freeze, long* result)
@@ -232,31 +170,20 @@ long OposPrinter::COFreezeEvents(int freeze, long* result)
 
 long OposPrinter::Close(long* result)
 {
-    static const wchar_t* const M = L"Printer.Close";
-    if (mutil::MTrace* t = tracer.ptr())
-        t->TraceA(M, L"+");
     // Without a result pointer the close still runs whole: a half-closed
-    // service would stay claimed on a device it no longer holds.
-    try {
-        validateEntry(0, 0);
-        eventManager.Stop();
-        // Without its device a service has nothing to give back.
-        if (Claimed && device) {
-            long own = 0;
-            ReleaseDevice(result ? result : &own);
-        }
-        CloseTracer();
-        opened = 0;
-    } catch (MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    try {
-        shutdown();
-    } catch (MException* e) {
-        delete e;
-    } catch (...) {
-    }
-    setRC(result, 0);
-    return leaveMethod(M, result);
+    // service would stay claimed on a device it no longer holds. Its
+    // failures are not traced.
+    return closeService(L"Printer.Close", result, [&] {
+        quietly([&] {
+            validateEntry(0, 0);
+            eventManager.Stop();
+            // Without its device a service has nothing to give back.
+            if (Claimed && device) {
+                long own = 0;
+                ReleaseDevice(result ? result : &own);
+            }
+            CloseTracer();
+            opened = 0;
+        });
+    });
 }

@@ -36,21 +36,20 @@ int clampToInt(long v)
 // exception; with resend, the next output sends the printer settings again.
 class UpsideDownScope {
 public:
-    UpsideDownScope(OposPrinter& printer, bool resend)
-        : m_printer(printer), m_saved(printer.upsideDown), m_resend(resend)
+    UpsideDownScope(PrintModeState& state, bool resend) : m_state(state), m_saved(state.upsideDown()), m_resend(resend)
     {
     }
     ~UpsideDownScope()
     {
-        m_printer.upsideDown = m_saved;
+        m_state.setUpsideDown(m_saved);
         if (m_resend)
-            m_printer.settingsDirty = 1;
+            m_state.setSettingsDirty(1);
     }
     UpsideDownScope(const UpsideDownScope&) = delete;
     UpsideDownScope& operator=(const UpsideDownScope&) = delete;
 
 private:
-    OposPrinter& m_printer;
+    PrintModeState& m_state;
     int m_saved;
     bool m_resend;
 };
@@ -92,7 +91,7 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
                       bytes, commands.ref()))
         return;
 
-    if (sideways && rotateBarcodes) {
+    if (m_printMode.sideways() && m_printMode.rotateBarcodes()) {
         // Built again, turned, when the sideways output is laid out.
         BarCodeEscape sequence;
         sequence.symbology = clampToInt(symbology);
@@ -106,16 +105,14 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         // read back.
         if (!sequence.write(escape))
             throw new MOposException(106, "Illegal data for symbology %d", sequence.symbology);
-        if (sidewaysBuffer.NotSet())
-            sidewaysBuffer = new MByteBuffer();
-        sidewaysBuffer->append(escape);
+        m_sideways.append(escape);
         return;
     }
 
-    if (RotateSpecial == kRight90 || RotateSpecial == kLeft90) {
+    if (m_properties.rotateSpecial() == kRight90 || m_properties.rotateSpecial() == kLeft90) {
         // One barcode on a sideways page of its own.
         long rc = 0;
-        RotatePrint(station, RotateSpecial | kBarcodeFlag, &rc);
+        RotatePrint(station, m_properties.rotateSpecial() | kBarcodeFlag, &rc);
         if (rc != 0)
             return;
         long barcodeRc = 0;
@@ -129,26 +126,26 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
 
     MClassRef<PrintData> request(new PrintData());
     request->data.push_back(commands);
-    if (sideways) {
+    if (m_printMode.sideways()) {
         // Printed at once, not turned, with settings that carry no
         // upside-down printing.
-        UpsideDownScope scope(*this, false);
-        upsideDown = 0;
-        printOrEnqueue(AsyncMode, request.ptr());
+        UpsideDownScope scope(m_printMode, false);
+        m_printMode.setUpsideDown(0);
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
         return;
     }
 
-    const int turned = upsideDown || RotateSpecial == kRotate180 ? 1 : 0;
-    if (turned == upsideDown) {
-        printOrEnqueue(AsyncMode, request.ptr());
+    const int turned = m_printMode.upsideDown() || m_properties.rotateSpecial() == kRotate180 ? 1 : 0;
+    if (turned == m_printMode.upsideDown()) {
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
         return;
     }
     // The orientation of this request only: its own settings carry it, and
     // the next output sends the restored one.
-    UpsideDownScope scope(*this, true);
-    upsideDown = turned;
-    settingsDirty = 1;
+    UpsideDownScope scope(m_printMode, true);
+    m_printMode.setUpsideDown(turned);
+    m_printMode.setSettingsDirty(1);
     request->settingsChanged = checkPrinterSettings();
-    request->settings = settings;
-    printOrEnqueue(AsyncMode, request.ptr());
+    request->settings = m_printMode.settings();
+    printOrEnqueue(m_properties.asyncMode(), request.ptr());
 }

@@ -15,8 +15,8 @@ using mutil::MOposException;
 MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
 {
     MBufClassRef<MByteBuffer> r(new MByteBuffer());
-    r->append(*model->getPrintMode(currentPrintMode, rotation));
-    if (currentPrintMode & PMODE_2ST)
+    r->append(*model()->getPrintMode(m_printMode.currentPrintMode(), m_printMode.rotation()));
+    if (m_printMode.currentPrintMode() & PMODE_2ST)
         appendKioskPrintMode(r.ref());
     return r;
 }
@@ -50,11 +50,11 @@ long OposPrinter::SetLogo(long location, wchar_t* data, long length, long* resul
         if (length < 0)
             throw new MOposException(106, "Invalid 'length' parameter.");
         if (location == 1) {
-            topLogo = text;
+            m_images.setTopLogo(text);
             if (mutil::MTrace* t = getTracer())
                 t->TraceF(method, L" Set top logo");
         } else if (location == 2) {
-            bottomLogo = text;
+            m_images.setBottomLogo(text);
             if (mutil::MTrace* t = getTracer())
                 t->TraceF(method, L" Set bottom logo");
         } else {

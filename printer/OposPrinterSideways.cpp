@@ -60,17 +60,17 @@ void OposPrinter::rotate(long value)
     mutil::MTrace* t = tracer.ptr();
     const long kind = value & ~(kBarcodeFlag | kBitmapFlag);
     const wchar_t* name = rotationName(kind);
-    if ((value & kBarcodeFlag) && model->recBarCodeRotationList.find(name) == std::wstring::npos)
+    if ((value & kBarcodeFlag) && model()->recBarCodeRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint barcode rotation %ls is not supported", name);
-    if ((value & kBitmapFlag) && model->recBitmapRotationList.find(name) == std::wstring::npos)
+    if ((value & kBitmapFlag) && model()->recBitmapRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint bitmap rotation %ls is not supported", name);
 
-    const bool right = sideways && !upsideDown;
-    const bool left = sideways && upsideDown;
-    const bool turned = !sideways && upsideDown;
+    const bool right = m_printMode.sideways() && !m_printMode.upsideDown();
+    const bool left = m_printMode.sideways() && m_printMode.upsideDown();
+    const bool turned = !m_printMode.sideways() && m_printMode.upsideDown();
     switch (kind) {
     case kNormal:
-        if (!sideways && !upsideDown) {
+        if (!m_printMode.sideways() && !m_printMode.upsideDown()) {
             if (t)
                 t->TraceN(M, L" No rotation in progress - ignoring");
         } else {
@@ -86,18 +86,16 @@ void OposPrinter::rotate(long value)
                 t->TraceN(M, L" %ls continuing", label);
             break;
         }
-        if (!(toRight ? model->capRecRight90 : model->capRecLeft90))
+        if (!(toRight ? model()->capRecRight90 : model()->capRecLeft90))
             throw new MOposException(106, "%ls: Not suported!", label);
         if (toRight ? left : right)
             throw new MOposException(106, toRight ? "Right90: Cannot switch from Left90!"
                                                   : "Left90: Cannot switch from Right90!");
         // Each sideways page starts empty.
-        MBufClassRef<MByteBuffer> fresh(new MByteBuffer());
-        sidewaysBitmaps.clear();
-        sidewaysBuffer = fresh;
-        upsideDown = toRight ? 0 : 1;
-        sideways = 1;
-        settingsDirty = 1;
+        m_sideways.begin();
+        m_printMode.setUpsideDown(toRight ? 0 : 1);
+        m_printMode.setSideways(1);
+        m_printMode.setSettingsDirty(1);
         if (t)
             t->TraceN(M, L" %ls is on", label);
         break;
@@ -108,22 +106,22 @@ void OposPrinter::rotate(long value)
                 t->TraceN(M, L" Rotate180 continuing");
             break;
         }
-        if (!model->capRecRotate180)
+        if (!model()->capRecRotate180)
             throw new MOposException(106, "Rotate180: Not suported!");
-        if (sideways)
+        if (m_printMode.sideways())
             throw new MOposException(106, "Rotate180: Cannot switch from Left90 or Right90!");
-        upsideDown = 1;
-        settingsDirty = 1;
+        m_printMode.setUpsideDown(1);
+        m_printMode.setSettingsDirty(1);
         if (t)
             t->TraceN(M, L" Rotate180 is on");
         break;
     default:
         throw new MOposException(106, "Invalid or unsupported rotation");
     }
-    rotation = static_cast<int>(value);
+    m_printMode.setRotation(static_cast<int>(value));
     // Barcodes go into the sideways output only while the rotation in
     // force asked for them, so that the layout does not drop them.
-    rotateBarcodes = sideways && (value & kBarcodeFlag) ? 1 : 0;
+    m_printMode.setRotateBarcodes(m_printMode.sideways() && (value & kBarcodeFlag) ? 1 : 0);
 }
 
 void OposPrinter::endRotation()
@@ -133,7 +131,7 @@ void OposPrinter::endRotation()
     // Whatever the printing throws, the state is back to normal before the
     // failure is reported.
     MException* held = nullptr;
-    if (sideways) {
+    if (m_printMode.sideways()) {
         try {
             printRotatedData();
         } catch (MException* e) {
@@ -144,15 +142,12 @@ void OposPrinter::endRotation()
             held = new MOposException(104, 0, "Sideways printing failed");
         }
     }
-    sideways = 0;
-    if (sidewaysBuffer.IsSet())
-        sidewaysBuffer->clear();
-    sidewaysBuffer.Release();
-    sidewaysBitmaps.clear();
+    m_printMode.setSideways(0);
+    m_sideways.clear();
     if (t)
         t->TraceN(M, L" Rotated printing is off");
-    upsideDown = 0;
-    settingsDirty = 1;
+    m_printMode.setUpsideDown(0);
+    m_printMode.setSettingsDirty(1);
     if (held)
         throw held;
 }
@@ -194,14 +189,15 @@ void OposPrinter::printRotatedData()
     static const wchar_t* const M = L"Printer.printRotatedData";
     mutil::MTrace* t = tracer.ptr();
     if (t)
-        t->TraceN(M, L" Printing data rotated 90 %ls", upsideDown ? L"left" : L"right");
+        t->TraceN(M, L" Printing data rotated 90 %ls", m_printMode.upsideDown() ? L"left" : L"right");
 
     RotatedPrintData page;
-    if (sidewaysBuffer.IsSet() && sidewaysBuffer->notEmpty())
-        parseRotatedData(false, sidewaysBuffer.ref(), page);
+    MByteBuffer* collected = m_sideways.data();
+    if (collected && collected->notEmpty())
+        parseRotatedData(false, *collected, page);
     if (!page.lines.empty() || !page.barcodes.empty()) {
         const int W = page.sidewaysMaxChars;
-        const RotatedPrintChar blank(basePrintMode, ' ');
+        const RotatedPrintChar blank(m_printMode.basePrintMode(), ' ');
         // The area must reach the last cell the aligned columns occupy, or
         // the printer wraps what lies beyond it.
         int longest = 0;
@@ -217,12 +213,12 @@ void OposPrinter::printRotatedData()
         MBufClassRef<MByteBuffer> out(new MByteBuffer());
         if (page.baseMode.IsSet())
             out->append(page.baseMode.ref());
-        const double factor = model->pageWidthFactor;
-        const int pageWidth = static_cast<int>(model->dotsPerLine * factor);
-        const int area = std::max(charWidthDots * std::min(longest, W), page.maxBarcodeWidth);
-        model->addPageModeControl(out.ptr(), PMC_ENTER_PAGE_MODE, 0, 0);
-        model->addPageModeControl(out.ptr(), PMC_SET_PRINT_AREA, area, 0);
-        model->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, upsideDown ? kDirectionLeft : kDirectionRight, 0);
+        const double factor = model()->pageWidthFactor;
+        const int pageWidth = static_cast<int>(model()->dotsPerLine * factor);
+        const int area = std::max(m_printMode.charWidthDots() * std::min(longest, W), page.maxBarcodeWidth);
+        model()->addPageModeControl(out.ptr(), PMC_ENTER_PAGE_MODE, 0, 0);
+        model()->addPageModeControl(out.ptr(), PMC_SET_PRINT_AREA, area, 0);
+        model()->addPageModeControl(out.ptr(), PMC_SET_DIRECTION, m_printMode.upsideDown() ? kDirectionLeft : kDirectionRight, 0);
 
         const int lineCount = static_cast<int>(page.lines.size());
         const int barcodeCount = static_cast<int>(page.barcodes.size());
@@ -233,9 +229,9 @@ void OposPrinter::printRotatedData()
             if (barcodeNo < barcodeCount && page.barcodes[barcodeNo]->lineIndex <= lineNo) {
                 const RotatedPrintBarcode& bc = page.barcodes[barcodeNo].ref();
                 if (barcodeCount == 1 && lineCount == 0)
-                    y = static_cast<int>((model->dotsPerLine + bc.height * factor) / 2);
+                    y = static_cast<int>((model()->dotsPerLine + bc.height * factor) / 2);
                 else
-                    y += model->rotatedGapDots + static_cast<int>(bc.height * factor);
+                    y += model()->rotatedGapDots + static_cast<int>(bc.height * factor);
                 if (y >= pageWidth) {
                     if (t)
                         t->TraceN(M, L"   Not enough room for barcodes %d-%d or lines %d-%d; ignoring",
@@ -249,38 +245,38 @@ void OposPrinter::printRotatedData()
                         offset = bc.alignment == -2 ? room / 2 : room;
                 }
                 if (bc.textPosition == -12)
-                    y += model->hriTextHeightDots;
-                model->addPageModeControl(out.ptr(), PMC_SET_POSITION, offset, y);
+                    y += model()->hriTextHeightDots;
+                model()->addPageModeControl(out.ptr(), PMC_SET_POSITION, offset, y);
                 if (bc.textPosition == -13)
-                    y += model->hriTextHeightDots;
-                y += model->rotatedGapDots + lineSpacingDots - lineHeightDots;
+                    y += model()->hriTextHeightDots;
+                y += model()->rotatedGapDots + m_printMode.spacingFeedDots();
                 out->append(bc.commands);
                 ++barcodeNo;
                 continue;
             }
             const RotatedPrintLine& line = page.lines[lineNo].ref();
-            y += lineSpacingDots * line.maxHeight;
+            y += m_printMode.lineSpacingDots() * line.maxHeight;
             if (y >= pageWidth) {
                 if (t)
                     t->TraceN(M, L"   Not enough room for lines %d-%d or barcodes %d-%d; ignoring", lineNo + 1,
                               lineCount, barcodeNo + 1, barcodeCount);
                 break;
             }
-            model->addPageModeControl(out.ptr(), PMC_SET_POSITION, 0, y);
+            model()->addPageModeControl(out.ptr(), PMC_SET_POSITION, 0, y);
             int last = std::min(W, static_cast<int>(line.chars.size())) - 1;
-            while (last >= 0 && line.chars[last].isBlank(basePrintMode))
+            while (last >= 0 && line.chars[last].isBlank(m_printMode.basePrintMode()))
                 --last;
-            currentPrintMode = basePrintMode;
+            m_printMode.setCurrentPrintMode(m_printMode.basePrintMode());
             for (int i = 0; i <= last; ++i) {
                 const RotatedPrintChar& cell = line.chars[i];
                 if (cell.isFiller())
                     continue;
-                if (cell.mode != currentPrintMode)
+                if (cell.mode != m_printMode.currentPrintMode())
                     appendPrintModeChange(out.ref(), cell.mode);
                 out->append(cell.ch);
             }
-            if (currentPrintMode != basePrintMode)
-                appendPrintModeChange(out.ref(), basePrintMode);
+            if (m_printMode.currentPrintMode() != m_printMode.basePrintMode())
+                appendPrintModeChange(out.ref(), m_printMode.basePrintMode());
             if (out->length() > kPageChunkBytes) {
                 request->data.push_back(out);
                 out = new MByteBuffer();
@@ -289,22 +285,21 @@ void OposPrinter::printRotatedData()
         }
         page.lines.clear();
         page.barcodes.clear();
-        model->addPageModeControl(out.ptr(), PMC_PRINT_PAGE, 0, 0);
+        model()->addPageModeControl(out.ptr(), PMC_PRINT_PAGE, 0, 0);
         request->data.push_back(out);
-        printOrEnqueue(AsyncMode, request.ptr());
+        printOrEnqueue(m_properties.asyncMode(), request.ptr());
     }
 
-    while (!sidewaysBitmaps.empty()) {
-        MClassRef<PrintData> bitmap = sidewaysBitmaps.front();
-        sidewaysBitmaps.pop_front();
-        printOrEnqueue(AsyncMode, bitmap.ptr());
+    MClassRef<PrintData> bitmap;
+    while (m_sideways.takeBitmap(bitmap)) {
+        printOrEnqueue(m_properties.asyncMode(), bitmap.ptr());
     }
 }
 
 void OposPrinter::appendPrintModeChange(MByteBuffer& out, int mode)
 {
-    const int previous = currentPrintMode;
-    currentPrintMode = mode;
+    const int previous = m_printMode.currentPrintMode();
+    m_printMode.setCurrentPrintMode(mode);
     // The model's mode command only ever turns the second colour on.
     if ((previous & PMODE_ALT_COLOR) && !(mode & PMODE_ALT_COLOR)) {
         const unsigned char off[3] = {0x1B, 0x72, 0x00};
@@ -327,7 +322,7 @@ long OposPrinter::ValidateData(long station, wchar_t* data, long length, long* r
             t->TraceAndDump2(M, mutil::TLevel::API, converted.ref(), converted->length(),
                              L"+Station %ld, Data %d chars -> ", station, static_cast<int>(text.size()));
         // Parsed as it would print, into scratch records: nothing is queued.
-        if (sideways) {
+        if (m_printMode.sideways()) {
             RotatedPrintData scratch;
             parseRotatedData(true, converted.ref(), scratch);
         } else {

@@ -1,15 +1,13 @@
 #include "OposPrinterStatusEvent_Idle.h"
 
-#include "OposPrinter.h"
-
-OposPrinterStatusEvent_Idle::OposPrinterStatusEvent_Idle(OposPrinter* printer)
-    : mutil::MOposStatusEvent(IdleValue), printer(printer)
+OposPrinterStatusEvent_Idle::OposPrinterStatusEvent_Idle(std::atomic<int>* flagWhenIdle)
+    : mutil::MOposStatusEvent(IdleValue), m_flagWhenIdle(flagWhenIdle)
 {
 }
 
 void OposPrinterStatusEvent_Idle::DeleteEvent()
 {
-    if (printer)
-        printer->FlagWhenIdle = 0;
+    if (m_flagWhenIdle)
+        *m_flagWhenIdle = 0;
     delete this;
 }

@@ -36,18 +36,16 @@ void OposPrinter::beginTransaction()
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceN(M, L" Beginning transaction");
-    if (upsideDown || sideways)
+    if (m_printMode.upsideDown() || m_printMode.sideways())
         throw new MOposException(106, "Transaction start illegal during rotated printing.");
-    if (inTransaction) {
+    if (m_transaction.active()) {
         if (t)
             t->TraceN(M, L"   (Already begun...continuing)");
         return;
     }
-    inTransaction = 1;
-    transactionData = new PrintData();
     // The transaction sends the settings first when they were just rebuilt.
-    transactionData->settingsChanged = checkPrinterSettings();
-    transactionData->settings = settings;
+    const int changed = checkPrinterSettings();
+    m_transaction.begin(changed, m_printMode.settings());
 }
 
 void OposPrinter::endTransaction(long station)
@@ -55,15 +53,15 @@ void OposPrinter::endTransaction(long station)
     static const wchar_t* const M = L"Printer.TransactionPrint";
     if (mutil::MTrace* t = tracer.ptr())
         t->TraceN(M, L" Ending transaction");
-    if (!inTransaction)
+    if (!m_transaction.active())
         throw new MOposException(106, "Not in a transaction.");
 
     // Rotated printing begun inside the transaction: leaving it puts the
     // sideways output into the transaction, entering it again restores it.
     long failure = 0;
     long failureExt = 0;
-    if (upsideDown || sideways) {
-        const long resume = rotation;
+    if (m_printMode.upsideDown() || m_printMode.sideways()) {
+        const long resume = m_printMode.rotation();
         long rc = 0;
         RotatePrint(station, kNormal, &rc);
         if (rc != 0) {
@@ -78,17 +76,15 @@ void OposPrinter::endTransaction(long station)
         setRC(0L, 0L);
     }
 
-    inTransaction = 0;
-    MClassRef<PrintData> record = transactionData;
-    transactionData.Release();
+    MClassRef<PrintData> record = m_transaction.end();
     if (failure != 0 || record.NotSet() || record->data.empty()) {
         // The settings taken at the begin were never sent.
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
         // A transaction that lost part of its output is not printed.
         if (failure != 0)
             throw new MOposException(static_cast<int>(failure), static_cast<int>(failureExt),
                                      "Rotated printing could not be left and resumed");
         return;
     }
-    printOrEnqueue(AsyncMode, record.ptr());
+    printOrEnqueue(m_properties.asyncMode(), record.ptr());
 }

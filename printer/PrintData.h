@@ -27,6 +27,9 @@ public:
     // True for a buffer that stands for a bitmap.
     static bool isPlaceholder(const mutil::MByteBuffer& buffer);
 
+    // Drops what a printed request holds; the shared settings stay intact.
+    void releasePrinted();
+
     std::vector<mutil::MBufClassRef<mutil::MByteBuffer>> data;
     std::vector<mutil::MClassRef<MPrinterBitmap>> bitmaps;
     // Printer settings attached when the request is printed or queued.

@@ -382,7 +382,7 @@ TEST_F(DrawerDevice, DrawerOnASerialPrinter)
     sim.setDrawerOpensOnPulse(true);
     HostConfig cfg{{L"Model", L"OLM-Orvel"}, {L"IOType", L"RS232"}, {L"IOPort", L"1"}, {L"BaudRate", L"115200"}};
     ASSERT_EQ(0, open(cfg));
-    EXPECT_EQ("QALVJavaPOSSO_CDClaim_RS232#1", drawer->claimSemaphore->Name());
+    EXPECT_EQ("QALVJavaPOSSO_CDClaim_RS232#1", drawer->claimLock()->Name());
     ASSERT_EQ(0, setNumber(3, 1));
     ASSERT_TRUE(waitForStatus(0));
     const size_t before = sim.receivedSize();

@@ -257,7 +257,7 @@ TEST_F(DrawerOpen, OpenSetsTheServiceProperties)
         std::free(text);
     }
     // The claim lock is named after the device's I/O type and port.
-    EXPECT_EQ("QALVJavaPOSSO_CDClaim_Ethernet#1", drawer->claimSemaphore->Name());
+    EXPECT_EQ("QALVJavaPOSSO_CDClaim_Ethernet#1", drawer->claimLock()->Name());
 }
 
 TEST_F(DrawerOpen, PropertyAccessResultCodes)

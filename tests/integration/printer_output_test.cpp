@@ -587,6 +587,50 @@ TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
     EXPECT_NE(findIn(got, kAck, receiptAt), kNone);
 }
 
+TEST_F(PrinterOutput, ARetryBuildsItsSettingsWhileTheHostTurnsThePrinter)
+{
+    // The output thread builds the settings of a retry from the rotation in
+    // force, which host threads change at the same time; a sanitized build
+    // sees any access of the two that is not synchronised.
+    TcpPrinter p("127.0.24.1");
+    ready(p, config(p));
+    p.sim.setCoverOpen(true);
+    p.sim.pushStatus();
+    ASSERT_TRUE(waitStatus(11));
+    recorder.clear();
+
+    std::atomic<int> errors{0};
+    recorder.setHook([&](const RecordingHost::Call& c) {
+        if (c.kind != RecordingHost::Error)
+            return;
+        ++errors;
+        p.sim.setCoverOpen(false);
+        p.sim.pushStatus();
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(10));
+    });
+    auto rotate = host.fn<long (*)(long, long)>("CRotatePrint");
+
+    set("CSetAsyncMode", 1);
+    const size_t from = p.sim.receivedSize();
+    ASSERT_EQ(print(L"receipt\n"), 0);
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (errors.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(1));
+    ASSERT_EQ(errors.load(), 1);
+    // Upside down and back until the retried request is complete.
+    while (values(RecordingHost::OutputComplete).empty() && std::chrono::steady_clock::now() < end) {
+        EXPECT_EQ(rotate(2, 0x103), 0);
+        EXPECT_EQ(rotate(2, 1), 0);
+    }
+
+    EXPECT_EQ(values(RecordingHost::OutputComplete), std::vector<long>{1});
+    EXPECT_EQ(errors.load(), 1);
+    EXPECT_EQ(get("CGetErrorLevel"), 1);
+    EXPECT_EQ(countOf(receivedSince(p, from), ascii("receipt\n")), 1u);
+}
+
 TEST_F(PrinterOutput, RetriedBlockReportsEachCompletionOnce)
 {
     TcpPrinter p("127.0.1.11");

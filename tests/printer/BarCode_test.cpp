@@ -98,7 +98,7 @@ TEST(ParseBarCode, SizesInDotsWithTheModelsTables)
 {
     // Tevan: 180 dpi down, 203 across, so the two axes convert differently.
     auto p = printerOn(L"OLM-Tevan");
-    p->MapMode = 4; // 0.01 mm
+    p->properties().setMapMode(4); // 0.01 mm
     MByteBuffer data = bytesOf("4901234567894");
     struct {
         int sideways;
@@ -107,7 +107,7 @@ TEST(ParseBarCode, SizesInDotsWithTheModelsTables)
     } rows[] = {{0, (1000 * 180 + 1270) / 2540, (3000 * 203 + 1270) / 2540},
                 {1, (1000 * 203 + 1270) / 2540, (3000 * 180 + 1270) / 2540}};
     for (const auto& row : rows) {
-        p->sideways = row.sideways;
+        p->printMode().setSideways(row.sideways);
         int h = 1000, w = 3000;
         MByteBuffer out;
         EXPECT_EQ(p->parseBarCode(104, h, w, -1, -11, data, out), 1);

@@ -63,8 +63,8 @@ protected:
         ASSERT_TRUE(upostest::BmpSpec::writeFile(dir.file("a.bmp"), upostest::fixtureA()));
         p = printdata_test::printerOn();
         // As an open and a claim leave them.
-        p->lineWidthDots = p->model->dotsPerLine;
-        p->bitmapHighDensity = 1;
+        p->printMode().setLineWidthDots(p->model()->dotsPerLine);
+        p->config().setBitmapHighDensity(1);
     }
     void TearDown() override { mutil::MPaths::reset(); }
 
@@ -76,38 +76,38 @@ protected:
 
 TEST_F(BitmapRoad, SidewaysBitmapsWaitForTheEndOfSidewaysPrinting)
 {
-    p->sideways = 1;
-    p->rotation = 0x2101;
-    p->settingsDirty = 0;
+    p->printMode().setSideways(1);
+    p->printMode().setRotation(0x2101);
+    p->printMode().setSettingsDirty(0);
     std::wstring name = a();
     ASSERT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 0);
-    ASSERT_EQ(p->sidewaysBitmaps.size(), 1u);
-    PrintData& request = p->sidewaysBitmaps.front().ref();
+    ASSERT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
+    const PrintData& request = p->sidewaysCollector().bitmaps().front().ref();
     ASSERT_EQ(request.data.size(), 1u);
     EXPECT_EQ(printdata_test::hex(request.data[0].ref()), "00 42 4D 00 00 00");
     ASSERT_EQ(request.bitmaps.size(), 1u);
     EXPECT_EQ(request.bitmaps[0]->Stored, 0);
     // Built unturned; the rotation is back and goes out with the next print.
     EXPECT_EQ(request.bitmaps[0]->BitsWide, 8);
-    EXPECT_EQ(p->sideways, 1);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().sideways(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     // Without bitmap rotation nothing is built.
-    p->rotation = 0x101;
+    p->printMode().setRotation(0x101);
     EXPECT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 106);
-    EXPECT_EQ(p->sidewaysBitmaps.size(), 1u);
+    EXPECT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
 }
 
 TEST_F(BitmapRoad, UpsideDownBitmapInATransactionCarriesSettingsWithoutRotation)
 {
-    p->inTransaction = 1;
-    p->upsideDown = 1;
-    p->rotation = 0x2103;
-    p->settingsDirty = 1;
+    p->transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
+    p->printMode().setUpsideDown(1);
+    p->printMode().setRotation(0x2103);
+    p->printMode().setSettingsDirty(1);
     std::wstring name = a();
     ASSERT_EQ(codeOf([&] { p->buildAndPrintBitmap(name, -11, -1, nullptr); }), 0);
-    ASSERT_TRUE(p->transactionData.IsSet());
-    PrintData& collected = p->transactionData.ref();
+    ASSERT_TRUE(p->transaction().collected() != nullptr);
+    const PrintData& collected = *p->transaction().collected();
     ASSERT_EQ(collected.bitmaps.size(), 1u);
     // Mirrored to the right end of the 512 dots.
     EXPECT_EQ(collected.bitmaps[0]->BitsWide, 512);
@@ -115,14 +115,14 @@ TEST_F(BitmapRoad, UpsideDownBitmapInATransactionCarriesSettingsWithoutRotation)
     ASSERT_EQ(collected.data.size(), 2u);
     const std::string settings = printdata_test::hex(collected.data[0].ref());
     EXPECT_NE(settings.find("1B 7B 00"), std::string::npos) << settings;
-    EXPECT_EQ(p->upsideDown, 1);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().upsideDown(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     // A failed build leaves the state as it was.
-    p->settingsDirty = 0;
+    p->printMode().setSettingsDirty(0);
     std::wstring missing = wide(dir.file("missing.bmp"));
     EXPECT_EQ(codeOf([&] { p->buildAndPrintBitmap(missing, -11, -1, nullptr); }), 106);
-    EXPECT_EQ(p->upsideDown, 1);
+    EXPECT_EQ(p->printMode().upsideDown(), 1);
     EXPECT_EQ(collected.bitmaps.size(), 1u);
 }
 
@@ -217,8 +217,8 @@ TEST_F(BitmapOutput, UpsideDownWithBitmapRotationPrintsTheTurnedPicture)
 {
     ASSERT_TRUE(upostest::BmpSpec::writeFile(dir.file("c.bmp"), upostest::fixtureC()));
     std::wstring name = wide(dir.file("c.bmp"));
-    printer->upsideDown = 1;
-    printer->rotation = 0x2103;
+    printer->printMode().setUpsideDown(1);
+    printer->printMode().setRotation(0x2103);
     const size_t from = sim.receivedSize();
     long r = -1;
     printer->PrintBitmap(2, &name[0], -11, -1, &r);
@@ -232,8 +232,8 @@ TEST_F(BitmapOutput, UpsideDownWithBitmapRotationPrintsTheTurnedPicture)
     expected[1533] = 0x40;
     EXPECT_EQ(Bytes(got.begin() + 8, got.begin() + 8 + 1536), expected);
     EXPECT_EQ(Bytes(got.begin() + 8 + 1536, got.begin() + 8 + 1536 + 3), psim::hexBytes("1B 4A 02"));
-    EXPECT_EQ(printer->upsideDown, 1);
-    EXPECT_EQ(printer->settingsDirty.load(), 1);
+    EXPECT_EQ(printer->printMode().upsideDown(), 1);
+    EXPECT_EQ(printer->printMode().settingsDirty(), 1);
 
     // The next text sends the settings with upside-down printing on again.
     const size_t next = sim.receivedSize();
@@ -251,7 +251,7 @@ TEST_F(BitmapOutput, DownloadedImagesOfTwoWritersDoNotMix)
     // Two downloaded bitmaps, printed from two threads at once as queued
     // and immediate output may: every print command must print the image
     // downloaded for it.
-    const PBIData* f = printer->model->bitmapInfo.families[1].ptr();
+    const PBIData* f = printer->model()->bitmapInfo.families[1].ptr();
     ASSERT_TRUE(f->type & PBIData::TYPE_DOWNLOADED);
     MClassRef<MPrinterBitmap> bitmaps[2];
     int size = 0;
@@ -277,7 +277,7 @@ TEST_F(BitmapOutput, DownloadedImagesOfTwoWritersDoNotMix)
                 PrintData request;
                 request.data.push_back(new MByteBuffer(PrintData::BitmapHeader, 5));
                 request.bitmaps.push_back(bitmaps[k]);
-                printer->doPrintData(0, &request);
+                printer->writer().doPrintData(0, &request);
                 EXPECT_TRUE(request.error.NotSet());
             }
         });

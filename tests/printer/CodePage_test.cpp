@@ -29,8 +29,8 @@ TEST_P(ConvertData, Bytes)
 {
     auto p = printerOn();
     const Row& row = GetParam();
-    p->CharacterSet = row.characterSet;
-    p->EscChar = row.escChar;
+    p->properties().setCharacterSet(row.characterSet);
+    p->config().setEscChar(row.escChar);
     mutil::MBufClassRef<mutil::MByteBuffer> out = p->convertData(row.text);
     ASSERT_TRUE(out.IsSet());
     EXPECT_EQ(hex(out.ref()), row.bytes);
@@ -149,7 +149,7 @@ TEST(CodePageSteps, SingleByteTablesAgreeWithTheConverter)
     };
     for (int codePage : {437, 850, 852, 860, 863, 865, 866, 1252}) {
         SCOPED_TRACE(codePage);
-        p->CharacterSet = codePage;
+        p->properties().setCharacterSet(codePage);
         int differences = 0;
         for (unsigned int c = 1; c < 0x10000 && differences < 5; ++c) {
             if ((c >= 0x3000 && c < 0xF000) || (c >= 0xD800 && c <= 0xDFFF))
@@ -170,8 +170,8 @@ TEST(CodePageSteps, ConversionsOnSeveralThreadsDoNotDisturbEachOther)
     auto p437 = printerOn();
     auto p858 = printerOn();
     auto p932 = printerOn();
-    p858->CharacterSet = 858;
-    p932->CharacterSet = 932;
+    p858->properties().setCharacterSet(858);
+    p932->properties().setCharacterSet(932);
     struct Job {
         OposPrinter* printer;
         std::wstring text;

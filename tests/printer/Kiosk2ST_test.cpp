@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         printer = printerOn(L"WY-Halvo", 50);
-        kiosk = dynamic_cast<Model2ST*>(printer->model);
+        kiosk = dynamic_cast<Model2ST*>(printer->model());
         ASSERT_NE(kiosk, nullptr);
         saved.mode2ST = kiosk->mode2ST;
         saved.sentMode2ST = kiosk->sentMode2ST;
@@ -72,12 +72,12 @@ protected:
     // The print-mode command of the base word with the 2ST bit.
     std::string kioskPrintMode()
     {
-        printer->currentPrintMode = printer->basePrintMode | PMODE_2ST;
+        printer->printMode().setCurrentPrintMode(printer->printMode().basePrintMode() | PMODE_2ST);
         return hex(printer->getPrintMode().ref());
     }
     std::string modelPrintMode()
     {
-        return hex(printer->model->getPrintMode(printer->basePrintMode | PMODE_2ST, 0).ref());
+        return hex(printer->model()->getPrintMode(printer->printMode().basePrintMode() | PMODE_2ST, 0).ref());
     }
 
     void decode(void (MData::*decoder)(MByteBuffer), const std::string& command)
@@ -115,10 +115,10 @@ TEST_F(Kiosk2ST, BuildBinFileReadsOnlyConfiguredImages)
     writeFile(dir.file("short.bin"), "ab");
     writeFile(dir.file("other.bin"), "secret");
     writeFile(dir.file("large.bin"), std::string(OposPrinter::MaxBinFileBytes + 5, '\x03'));
-    printer->TSTPreDefinedImage[0] = wide(dir.file("logo.bin"));
-    printer->TSTPreDefinedImage[4] = wide(dir.file("short.bin"));
-    printer->TSTPreDefinedImage[24] = wide(dir.file("large.bin"));
-    printer->TSTPreDefinedImage[7] = wide(dir.file("missing.bin"));
+    printer->images().setPredefinedImage(0, wide(dir.file("logo.bin")));
+    printer->images().setPredefinedImage(4, wide(dir.file("short.bin")));
+    printer->images().setPredefinedImage(24, wide(dir.file("large.bin")));
+    printer->images().setPredefinedImage(7, wide(dir.file("missing.bin")));
 
     struct Row {
         std::string file;
@@ -159,8 +159,8 @@ TEST_F(Kiosk2ST, PrintModeCarriesThePendingImage)
 {
     writeFile(dir.file("logo.bin"), std::string("\x10\x20\x07", 3));
     writeFile(dir.file("other.bin"), std::string("\x10\x20\x08", 3));
-    printer->TSTPreDefinedImage[2] = wide(dir.file("logo.bin"));
-    printer->tstImageIds[3] = 7;
+    printer->images().setPredefinedImage(2, wide(dir.file("logo.bin")));
+    printer->images().setImageId(3, 7);
     const std::string mode = modelPrintMode();
 
     struct Row {
@@ -189,15 +189,14 @@ TEST_F(Kiosk2ST, PrintModeCarriesThePendingImage)
 
     // A receipt model has no kiosk side: the 2ST bit adds nothing.
     auto receipt = printerOn(L"OLM-Orvel", 42);
-    receipt->currentPrintMode = PMODE_2ST;
-    EXPECT_EQ(hex(receipt->getPrintMode().ref()), hex(receipt->model->getPrintMode(PMODE_2ST, 0).ref()));
+    receipt->printMode().setCurrentPrintMode(PMODE_2ST);
+    EXPECT_EQ(hex(receipt->getPrintMode().ref()), hex(receipt->model()->getPrintMode(PMODE_2ST, 0).ref()));
 }
 
 TEST_F(Kiosk2ST, PendingCommandsHaveABufferWithoutEnable)
 {
     // A 2ST mode with pending attribute and option commands: those for the
     // kiosk buffer land there, the others follow the print mode.
-    ASSERT_NE(printer->kioskCommands, nullptr);
     kiosk->mode2ST = 2;
     kiosk->sentMode2ST = 0;
     kiosk->option64 = 1;
@@ -205,7 +204,7 @@ TEST_F(Kiosk2ST, PendingCommandsHaveABufferWithoutEnable)
     const std::string added = kioskPrintMode().substr(modelPrintMode().size());
     EXPECT_EQ(added.substr(0, 9), " 1F 60 02");
     EXPECT_EQ(added.substr(added.size() - 8), "1F 61 00");
-    EXPECT_EQ(hex(*printer->kioskCommands), "1F 64 01");
+    EXPECT_EQ(hex(printer->printMode().kioskCommands()), "1F 64 01");
 }
 
 TEST_F(Kiosk2ST, ParsedEmbeddedKioskCommandAddsOnlyThePrintMode)
@@ -304,7 +303,7 @@ TEST_F(Kiosk2ST, ImageDecoderAndAFileNameFromPrintData)
     EXPECT_EQ(kiosk->imageFile, wide(dir.file("private")));
     const std::string mode = modelPrintMode();
     EXPECT_EQ(kioskPrintMode(), mode);
-    EXPECT_EQ(printer->tstImageIds[0], -1);
+    EXPECT_EQ(printer->images().imageId(0), -1);
 }
 
 TEST(Kiosk2STReceipt, DecodersLeaveAReceiptModelAlone)

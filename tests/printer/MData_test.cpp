@@ -173,7 +173,7 @@ TEST(MData, AttributesDoNotCarryOverToTheNextParse)
     auto p = printerOn();
     EXPECT_EQ(parse(*p, ESC + "bCa").all, cat({B, "1B 21 08 1D 42 00 61", B}));
     EXPECT_EQ(parse(*p, "b\n").all, cat({B, "62 0A"}));
-    EXPECT_EQ(p->currentPrintMode, p->basePrintMode);
+    EXPECT_EQ(p->printMode().currentPrintMode(), p->printMode().basePrintMode());
 }
 
 TEST(MData, FontBBaseModeCarriesIntoAttributes)
@@ -186,7 +186,7 @@ TEST(MData, FontBBaseModeCarriesIntoAttributes)
 TEST(MData, NarrowLineIsCentredOnThePaper)
 {
     auto p = printerOn();
-    p->doRecLineChars(30);
+    p->properties().doRecLineChars(30);
     EXPECT_EQ(parse(*p, "ab\ncd\n").all, cat({B, times(6, "20"), "61 62 0A", times(6, "20"), "63 64 0A"}));
 }
 
@@ -218,12 +218,12 @@ TEST(MData, OverflowingRightColumnMovesToTheNextLine)
 TEST(MData, DoubleByteCharacterIsNeverSplitAcrossLines)
 {
     auto p = printerOn();
-    p->CharacterSet = 932;
+    p->properties().setCharacterSet(932);
     // 41 cells, then a two-byte character: it goes whole to the next line.
     EXPECT_EQ(parse(*p, std::string(41, 'a') + "\x82\xa0" + "b\n").all,
               cat({B, times(41, "61"), "0A", "82 A0 62 0A"}));
     // The same bytes in a single-byte code page fill the line byte by byte.
-    p->CharacterSet = 437;
+    p->properties().setCharacterSet(437);
     EXPECT_EQ(parse(*p, std::string(41, 'a') + "\x82\xa0" + "b\n").all,
               cat({B, times(41, "61"), "82 0A A0 62 0A"}));
 }
@@ -238,7 +238,7 @@ TEST(MData, CutFormatOverridesTheData)
                 {3, ESC + "50P", "1D 56 00"}, {2, ESC + "99P", "1D 56 01"}, {2, ESC + "100P", "1D 56 00"}};
     for (const auto& row : rows) {
         auto p = printerOn();
-        p->cutFormat = row.format;
+        p->config().setCutFormat(row.format);
         EXPECT_EQ(parse(*p, row.data).all, cat({B, row.after})) << row.format << " " << text(row.data);
     }
 }
@@ -283,21 +283,21 @@ TEST(MData, HugeFeedIsCappedAndSentInSeveralCommands)
 TEST(MData, LogoIsSplicedIntoTheLine)
 {
     auto p = printerOn();
-    p->topLogo = L"HELLO";
-    p->bottomLogo = L"\x1b|bCz";
+    p->images().setTopLogo(L"HELLO");
+    p->images().setBottomLogo(L"\x1b|bCz");
     EXPECT_EQ(parse(*p, "ab" + ESC + "tLcd\n").all, cat({B, "61 62 48 45 4C 4C 4F 63 64 0A"}));
     EXPECT_EQ(parse(*p, "a" + ESC + "bLb\n").all, cat({B, "61 1B 21 08 1D 42 00 7A 62 0A", B}));
     // Converted at print time, in the current code page.
-    p->topLogo = L"\u00e9";
+    p->images().setTopLogo(L"\u00e9");
     EXPECT_EQ(parse(*p, ESC + "tL").all, cat({B, "82"}));
-    p->topLogo.clear();
+    p->images().setTopLogo(std::wstring());
     EXPECT_EQ(parse(*p, "a" + ESC + "tLb").all, cat({B, "61 62"}));
 }
 
 TEST(MData, SelfReferringLogoExpandsABoundedNumberOfTimes)
 {
     auto p = printerOn();
-    p->topLogo = L"A\x1b|tL";
+    p->images().setTopLogo(L"A\x1b|tL");
     Parsed r = parse(*p, ESC + "tL\n");
     const int n = MData::MaxLogoExpansions;
     EXPECT_EQ(r.all, cat({B, times(42, "41"), "0A", times(n - 42, "41"), "0A"}));
@@ -307,7 +307,7 @@ TEST(MData, SelfReferringLogoExpandsABoundedNumberOfTimes)
     std::wstring wide;
     for (int i = 0; i < 100; ++i)
         wide += L"\x1b|tL";
-    p->topLogo = wide;
+    p->images().setTopLogo(wide);
     EXPECT_EQ(parse(*p, ESC + "tL", true).result, 111);
 }
 
@@ -316,8 +316,8 @@ TEST(MData, BitmapPlaceholdersReferToTheStoredBitmaps)
     auto p = printerOn();
     MClassRef<MPrinterBitmap> five(new MPrinterBitmap(p.get(), nullptr));
     MClassRef<MPrinterBitmap> one(new MPrinterBitmap(p.get(), nullptr));
-    p->storedBitmaps[4] = five;
-    p->storedBitmaps[0] = one;
+    p->images().storeBitmap(4, five);
+    p->images().storeBitmap(0, one);
 
     MByteBuffer data = bytesOf("ab" + ESC + "5B" + ESC + "1B" + ESC + "5Bcd\n");
     PrintData record;
@@ -340,7 +340,7 @@ TEST(MData, BitmapPlaceholdersReferToTheStoredBitmaps)
     // Replacing the slot leaves the request with the bitmap it referred to.
     MPrinterBitmap* old = five.ptr();
     five.Release();
-    p->storedBitmaps[4] = new MPrinterBitmap(p.get(), nullptr);
+    p->images().storeBitmap(4, new MPrinterBitmap(p.get(), nullptr));
     EXPECT_EQ(record.bitmaps[0].ptr(), old);
     EXPECT_EQ(old->refCount(), 2);
 
@@ -385,9 +385,9 @@ TEST(MData, BarcodeSequenceBecomesTheModelsCommands)
     EXPECT_EQ(p->ResultCode.load(), 0);
 
     // Upside down without the barcode rotation flag: refused.
-    p->upsideDown = 1;
+    p->printMode().setUpsideDown(1);
     EXPECT_EQ(parse(*p, ean, true).result, 111);
-    p->rotation = 0x1000;
+    p->printMode().setRotation(0x1000);
     EXPECT_EQ(parse(*p, ean, true).result, 0);
 }
 

@@ -11,14 +11,13 @@ namespace {
 
 TEST(PrinterEvents, IdleEventClearsFlagWhenIdleWhenDisposedOf)
 {
-    OposPrinter printer;
-    printer.FlagWhenIdle = 1;
-    OposPrinterStatusEvent_Idle* e = new OposPrinterStatusEvent_Idle(&printer);
+    std::atomic<int> flagWhenIdle{1};
+    OposPrinterStatusEvent_Idle* e = new OposPrinterStatusEvent_Idle(&flagWhenIdle);
     EXPECT_EQ(e->EventType(), mutil::EVT_STATUS_UPDATE);
     EXPECT_EQ(e->data, 1001);
     EXPECT_EQ(e->ToString(), L"StatusEvent - Data 1001");
     e->DeleteEvent();
-    EXPECT_EQ(printer.FlagWhenIdle.load(), 0);
+    EXPECT_EQ(flagWhenIdle.load(), 0);
 }
 
 TEST(PrinterEvents, ErrorEventSignalsItsOwnerInsteadOfGoing)

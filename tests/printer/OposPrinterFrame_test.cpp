@@ -43,8 +43,8 @@ TEST(Frame, FreshObject)
     OposPrinter p;
     EXPECT_EQ(p.opened.load(), 0);
     EXPECT_EQ(p.isClaimable(), 0);
-    EXPECT_EQ(p.soVersionText, L"1.14.001");
-    EXPECT_EQ(p.claimLock, nullptr);
+    EXPECT_EQ(p.soVersionText(), L"1.14.001");
+    EXPECT_EQ(p.claimLock(), nullptr);
     EXPECT_TRUE(p.tracer.IsSet());
     EXPECT_EQ(p.GetOpenResult(nullptr), 0);
     p.OpenResult = 403;
@@ -143,7 +143,7 @@ TEST_P(EntryCheck, ByLevel)
     p.opened = c.opened;
     p.Claimed = c.claimed;
     p.DeviceEnabled = c.enabled;
-    p.AsyncMode = c.asyncMode;
+    p.properties().setAsyncMode(c.asyncMode);
     p.State = c.state;
     long result = -1;
     p.runMethod(M, &result, c.level, c.station, false, [] {});
@@ -245,7 +245,7 @@ TEST(Frame, KioskTransactionCheck)
     const int savedMode = ext->mode2ST;
 
     OposPrinter p;
-    p.model = kiosk;
+    p.config().setModel(kiosk);
     ext->mode2ST = 2;
     // Gate 0, as in every registered model: no check.
     EXPECT_NO_THROW(p.validate2STinTranscation(0));
@@ -256,18 +256,16 @@ TEST(Frame, KioskTransactionCheck)
         EXPECT_EQ(e->GetErrorCode(), 106);
         delete e;
     }
-    EXPECT_EQ(p.model2ST, ext);
-    p.inTransaction = 1;
+    p.transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     EXPECT_NO_THROW(p.validate2STinTranscation(1));
-    p.inTransaction = 0;
+    p.transaction().reset();
     ext->mode2ST = 0;
     EXPECT_NO_THROW(p.validate2STinTranscation(1));
     ext->mode2ST = savedMode;
 
     OposPrinter receipt;
-    receipt.model = modelNamed(L"OLM-Orvel");
+    receipt.config().setModel(modelNamed(L"OLM-Orvel"));
     EXPECT_NO_THROW(receipt.validate2STinTranscation(1));
-    EXPECT_EQ(receipt.model2ST, nullptr);
 }
 
 TEST(Frame, StatusBeforeEnableIsNotTakenIn)
@@ -280,7 +278,7 @@ TEST(Frame, StatusBeforeEnableIsNotTakenIn)
     p.PowerNotify = 1;
     EXPECT_EQ(p.processPrintStatus(status, last), 0);
     EXPECT_EQ(status, 0x2);
-    EXPECT_EQ(p.RecEmpty.load(), 0);
+    EXPECT_EQ(p.status().recEmpty(), 0);
 }
 
 class ClaimableTest : public ::testing::Test {

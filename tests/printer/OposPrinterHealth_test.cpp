@@ -97,19 +97,17 @@ TEST_F(HealthOnDevice, ReceiptInsideATransactionJoinsIt)
 {
     ready(upostest::receiptConfig(L"OLM-Sarik", L"127.0.20.10"));
     // The transaction state as a begun transaction leaves it.
-    printer->inTransaction = 1;
+    printer->transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     EXPECT_EQ(checkHealth(2), 0);
     EXPECT_EQ(printer->CheckHealthText, L"Successful");
     // Nothing of the receipt went out; FastSynch's closing check did.
     const psim::Bytes during = withoutPolls(p.sim.received());
     EXPECT_EQ(psim::toHex(during), "1D 72 01");
-    ASSERT_TRUE(printer->transactionData.IsSet());
-    EXPECT_FALSE(printer->transactionData->data.empty());
+    ASSERT_TRUE(printer->transaction().collected() != nullptr);
+    EXPECT_FALSE(printer->transaction().collected()->data.empty());
 
     // The end of the transaction prints what it collected.
-    printer->inTransaction = 0;
-    mutil::MClassRef<PrintData> collected = printer->transactionData;
-    printer->transactionData.Release();
+    mutil::MClassRef<PrintData> collected = printer->transaction().end();
     try {
         printer->printOrEnqueue(0, collected.ptr());
     } catch (mutil::MOposException* e) {

@@ -24,9 +24,9 @@ ModelInfo* modelNamed(const wchar_t* name)
 std::unique_ptr<OposPrinter> printerOn(const wchar_t* name, int lineChars = 42, int spacing = 30)
 {
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = modelNamed(name);
-    p->model->recLineChars = lineChars;
-    p->model->recLineSpacing = spacing;
+    p->config().setModel(modelNamed(name));
+    p->model()->recLineChars = lineChars;
+    p->model()->recLineSpacing = spacing;
     return p;
 }
 
@@ -43,28 +43,28 @@ TEST_P(InitPerModel, PropertiesAtOpen)
 {
     const ModelMetrics& m = GetParam();
     auto p = printerOn(m.model, m.lineChars);
-    ASSERT_NE(p->model, nullptr);
+    ASSERT_NE(p->model(), nullptr);
     p->InitProperties();
 
-    EXPECT_EQ(p->RecLineChars, m.lineChars);
-    EXPECT_EQ(p->fontLineChars, p->model->fontACharsPerLine);
-    EXPECT_EQ(p->lineHeightDots, 24);
-    EXPECT_EQ(p->RecLineHeight, 24);
-    EXPECT_EQ(p->lineSpacingDots, 30);
-    EXPECT_EQ(p->RecLineSpacing, 30);
-    EXPECT_EQ(p->charWidthDots, 12);
-    EXPECT_EQ(p->lineWidthDots, m.lineWidthDots);
-    EXPECT_EQ(p->RecLineWidth, m.lineWidthDots);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 30);
-    EXPECT_EQ(p->RecSidewaysMaxLines, m.sidewaysMaxLines);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->properties().recLineChars(), m.lineChars);
+    EXPECT_EQ(p->printMode().fontLineChars(), p->model()->fontACharsPerLine);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
+    EXPECT_EQ(p->properties().recLineHeight(), 24);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
+    EXPECT_EQ(p->properties().recLineSpacing(), 30);
+    EXPECT_EQ(p->printMode().charWidthDots(), 12);
+    EXPECT_EQ(p->printMode().lineWidthDots(), m.lineWidthDots);
+    EXPECT_EQ(p->properties().recLineWidth(), m.lineWidthDots);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 24) / 30);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), m.sidewaysMaxLines);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
-    EXPECT_EQ(p->CapPowerReporting.load(), p->model->capPowerReporting);
-    EXPECT_EQ(p->DeviceName, p->model->deviceName);
-    EXPECT_EQ(p->DeviceDescription, p->model->deviceDescription);
-    EXPECT_EQ(p->ServiceObjectDescription, p->model->serviceDescription);
-    EXPECT_EQ(p->CharacterSet, p->model->defaultCharacterSet);
+    EXPECT_EQ(p->CapPowerReporting.load(), p->model()->capPowerReporting);
+    EXPECT_EQ(p->DeviceName, p->model()->deviceName);
+    EXPECT_EQ(p->DeviceDescription, p->model()->deviceDescription);
+    EXPECT_EQ(p->ServiceObjectDescription, p->model()->serviceDescription);
+    EXPECT_EQ(p->properties().characterSet(), p->model()->defaultCharacterSet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
@@ -79,49 +79,53 @@ INSTANTIATE_TEST_SUITE_P(Models, InitPerModel,
 TEST(InitProperties, FixedValues)
 {
     auto p = printerOn(L"OLM-Orvel");
-    p->MapMode = 3;
-    p->ErrorLevel = 2;
+    p->properties().setMapMode(3);
+    p->output().setErrorLevel(2);
     p->InitProperties();
 
-    EXPECT_EQ(p->CapCharacterSet, 998);
-    for (int cap : {p->CapCoverSensor, p->CapMapCharacterSet, p->CapTransaction, p->CapRecPresent, p->CapRecBarCode,
-                    p->CapRecBitmap, p->CapRecColor, p->CapRecDhigh, p->CapRecDwide, p->CapRecDwideDhigh})
-        EXPECT_EQ(cap, 1);
-    for (int cap : {p->CapJrnPresent, p->CapSlpPresent, p->CapConcurrentJrnRec, p->CapRecPageMode, p->CapSlpFullslip,
-                    p->CapSlpBothSidesPrint, p->CapRecCartridgeSensor})
-        EXPECT_EQ(cap, 0);
-    EXPECT_EQ(p->MapMode, 1);
-    EXPECT_EQ(p->ErrorLevel.load(), 1);
-    EXPECT_EQ(p->RotateSpecial, 1);
-    EXPECT_EQ(p->RecCartridgeState, 268435456);
-    EXPECT_EQ(p->RecCurrentCartridge, 1);
-    EXPECT_EQ(p->sueJamPaperError.load(), 100034);
-    EXPECT_EQ(p->sueVoltageInvalid.load(), 100035);
-    EXPECT_EQ(p->suePaperStationJam.load(), 100036);
-    EXPECT_EQ(p->suePRSTJam.load(), 100037);
-    EXPECT_EQ(p->sueAutoPaperOn.load(), 100038);
+    const PrinterProperties& props = p->properties();
+    EXPECT_EQ(props.capability(8548), 998); // CapCharacterSet
+    // CapCoverSensor, CapMapCharacterSet, CapTransaction, CapRecPresent,
+    // CapRecBarCode, CapRecBitmap, CapRecColor, CapRecDhigh, CapRecDwide,
+    // CapRecDwideDhigh
+    for (long cap : {8504, 8558, 8549, 8527, 8516, 8517, 8553, 8519, 8520, 8521})
+        EXPECT_EQ(props.capability(cap), 1) << cap;
+    // CapJrnPresent, CapSlpPresent, CapConcurrentJrnRec, CapRecPageMode,
+    // CapSlpFullslip, CapSlpBothSidesPrint, CapRecCartridgeSensor
+    for (long cap : {8513, 8544, 8501, 8560, 8540, 8555, 8552})
+        EXPECT_EQ(props.capability(cap), 0) << cap;
+    EXPECT_EQ(p->properties().mapMode(), 1);
+    EXPECT_EQ(p->output().errorLevel(), 1);
+    EXPECT_EQ(p->properties().rotateSpecial(), 1);
+    EXPECT_EQ(p->properties().recCartridgeState(), 268435456);
+    EXPECT_EQ(p->properties().recCurrentCartridge(), 1);
+    EXPECT_EQ(p->status().sueJamPaperError(), 100034);
+    EXPECT_EQ(p->status().sueVoltageInvalid(), 100035);
+    EXPECT_EQ(p->status().suePaperStationJam(), 100036);
+    EXPECT_EQ(p->status().suePRSTJam(), 100037);
+    EXPECT_EQ(p->status().sueAutoPaperOn(), 100038);
 }
 
 TEST(LineMetrics, SmallFontAboveFontACount)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->settingsDirty = 0;
-    p->doRecLineChars(43);
+    p->printMode().setSettingsDirty(0);
+    p->properties().doRecLineChars(43);
 
-    EXPECT_EQ(p->fontLineChars, 56);
-    EXPECT_EQ(p->basePrintMode & 1, 1);
-    EXPECT_EQ(p->lineHeightDots, 17);
-    EXPECT_EQ(p->charWidthDots, 9);
-    EXPECT_EQ(p->lineWidthDots, 387);
+    EXPECT_EQ(p->printMode().fontLineChars(), 56);
+    EXPECT_EQ(p->printMode().basePrintMode() & 1, 1);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 17);
+    EXPECT_EQ(p->printMode().charWidthDots(), 9);
+    EXPECT_EQ(p->printMode().lineWidthDots(), 387);
     // The default spacing comes from the large font's height.
-    EXPECT_EQ(p->lineSpacingDots, 30);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 17) / 30);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 17) / 30);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 
-    p->doRecLineChars(42);
-    EXPECT_EQ(p->basePrintMode & 1, 0);
-    EXPECT_EQ(p->lineHeightDots, 24);
+    p->properties().doRecLineChars(42);
+    EXPECT_EQ(p->printMode().basePrintMode() & 1, 0);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
 }
 
 TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
@@ -133,10 +137,10 @@ TEST(LineMetrics, SpacingStaysBetweenLineHeightAndLargest)
     auto p = printerOn(L"OLM-Sarik");
     p->InitProperties();
     for (const Case& c : cases) {
-        p->doRecLineSpacingDots(c.requested);
-        EXPECT_EQ(p->lineSpacingDots, c.expected) << c.requested;
-        EXPECT_EQ(p->RecLineSpacing, c.expected) << c.requested;
-        EXPECT_EQ(p->RecSidewaysMaxLines, 512 / c.expected) << c.requested;
+        p->properties().doRecLineSpacingDots(c.requested);
+        EXPECT_EQ(p->printMode().lineSpacingDots(), c.expected) << c.requested;
+        EXPECT_EQ(p->properties().recLineSpacing(), c.expected) << c.requested;
+        EXPECT_EQ(p->properties().recSidewaysMaxLines(), 512 / c.expected) << c.requested;
     }
 }
 
@@ -144,9 +148,9 @@ TEST(LineMetrics, ConfiguredSpacingAtOpen)
 {
     auto p = printerOn(L"OLM-Orvel", 42, 60);
     p->InitProperties();
-    EXPECT_EQ(p->lineSpacingDots, 60);
-    EXPECT_EQ(p->RecLineSpacing, 60);
-    EXPECT_EQ(p->RecLinesToPaperCut, (112 + 24) / 60);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 60);
+    EXPECT_EQ(p->properties().recLineSpacing(), 60);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), (112 + 24) / 60);
 }
 
 TEST(MapMode, ConversionsAt203Dpi)
@@ -157,12 +161,12 @@ TEST(MapMode, ConversionsAt203Dpi)
         int units;
     } cases[] = {{1, 30, 30}, {2, 30, 213}, {3, 30, 148}, {4, 30, 375}, {4, 0, 0}};
     auto p = printerOn(L"OLM-Orvel");
-    ModelInfo* m = p->model;
+    ModelInfo* m = p->model();
     for (const Case& c : cases) {
-        p->MapMode = c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.units, m->unitsToDotsV), c.dots) << c.mapMode;
-        EXPECT_EQ(p->mmConvert(c.dots, m->dotsToUnitsH), c.units) << c.mapMode;
+        p->properties().setMapMode(c.mapMode);
+        EXPECT_EQ(p->properties().mmConvert(c.dots, m->dotsToUnitsV), c.units) << c.mapMode;
+        EXPECT_EQ(p->properties().mmConvert(c.units, m->unitsToDotsV), c.dots) << c.mapMode;
+        EXPECT_EQ(p->properties().mmConvert(c.dots, m->dotsToUnitsH), c.units) << c.mapMode;
     }
 }
 
@@ -170,51 +174,51 @@ TEST(MapMode, AxesOfDifferentResolution)
 {
     auto p = printerOn(L"OLM-Tevan");
     p->InitProperties();
-    p->MapMode = 4;
-    p->mapModeConvert(1);
+    p->properties().setMapMode(4);
+    p->properties().mapModeConvert(1);
     // Vertical 180 dpi, horizontal 203 dpi.
-    EXPECT_EQ(p->RecLineHeight, (24 * 2540 + 90) / 180);
-    EXPECT_EQ(p->RecLineSpacing, (30 * 2540 + 90) / 180);
-    EXPECT_EQ(p->RecLineWidth, (504 * 2540 + 101) / 203);
+    EXPECT_EQ(p->properties().recLineHeight(), (24 * 2540 + 90) / 180);
+    EXPECT_EQ(p->properties().recLineSpacing(), (30 * 2540 + 90) / 180);
+    EXPECT_EQ(p->properties().recLineWidth(), (504 * 2540 + 101) / 203);
 }
 
 TEST(MapMode, UnitsBackToDots)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->MapMode = 4;
-    p->mapModeConvert(1);
-    EXPECT_EQ(p->RecLineHeight, 300);
-    EXPECT_EQ(p->RecLineSpacing, 375);
-    p->lineHeightDots = 0;
-    p->lineSpacingDots = 0;
-    p->mapModeConvert(0);
-    EXPECT_EQ(p->lineHeightDots, 24);
-    EXPECT_EQ(p->lineSpacingDots, 30);
+    p->properties().setMapMode(4);
+    p->properties().mapModeConvert(1);
+    EXPECT_EQ(p->properties().recLineHeight(), 300);
+    EXPECT_EQ(p->properties().recLineSpacing(), 375);
+    p->printMode().setLineHeightDots(0);
+    p->printMode().setLineSpacingDots(0);
+    p->properties().mapModeConvert(0);
+    EXPECT_EQ(p->printMode().lineHeightDots(), 24);
+    EXPECT_EQ(p->printMode().lineSpacingDots(), 30);
 }
 
 TEST(MapMode, LargeValuesDoNotOverflow)
 {
     auto p = printerOn(L"OLM-Orvel");
-    p->MapMode = 4;
+    p->properties().setMapMode(4);
     const int big = INT_MAX / 100;
     const int64_t expected = (static_cast<int64_t>(big) * 2540 + 101) / 203;
-    EXPECT_EQ(p->mmConvert(big, p->model->dotsToUnitsV), static_cast<int>(expected));
-    EXPECT_EQ(p->mmConvert(-30, p->model->dotsToUnitsV), (-30 * 2540 + 101) / 203);
+    EXPECT_EQ(p->properties().mmConvert(big, p->model()->dotsToUnitsV), static_cast<int>(expected));
+    EXPECT_EQ(p->properties().mmConvert(-30, p->model()->dotsToUnitsV), (-30 * 2540 + 101) / 203);
 }
 
 TEST(BasePrintMode, FollowsTheFont)
 {
     auto p = printerOn(L"OLM-Orvel");
     p->InitProperties();
-    p->doRecLineChars(56);
+    p->properties().doRecLineChars(56);
     mutil::MBufClassRef<mutil::MByteBuffer> b = p->getBasePrintMode();
     ASSERT_TRUE(b.IsSet());
     ASSERT_GE(b->length(), 3);
     EXPECT_EQ(b->get(0), 0x1B);
     EXPECT_EQ(b->get(1), 0x21);
     EXPECT_EQ(b->get(2), 0x01);
-    EXPECT_EQ(p->basePrintMode, 1);
+    EXPECT_EQ(p->printMode().basePrintMode(), 1);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(PrinterService, ClaimOfAnAbsentPrinterLeavesTheLockFree)
     long r = -1;
     printer->ClaimDevice(-2, &r);
     EXPECT_EQ(r, 106);
-    EXPECT_EQ(printer->claimTimedOut, 0);
+    EXPECT_FALSE(printer->claimTimedOut());
 
     r = -1;
     printer->ClaimDevice(1000, &r);
@@ -90,8 +90,8 @@ TEST_F(PrinterService, StatusBeforeEnableIsNotTakenIn)
         int status = STS_COVER_OPEN | STS_PAPER_EMPTY;
         int last = 0;
         EXPECT_EQ(printer->processPrintStatus(status, last), powerNotify ? 0 : 1);
-        EXPECT_EQ(printer->CoverOpen.load(), 0);
-        EXPECT_EQ(printer->RecEmpty.load(), 0);
+        EXPECT_EQ(printer->status().coverOpen(), 0);
+        EXPECT_EQ(printer->status().recEmpty(), 0);
         EXPECT_EQ(printer->eventManager.GetQueueLength(), 0);
     }
 }
@@ -100,7 +100,7 @@ TEST_F(PrinterService, StatusWordIntoPropertiesAndErrorCode)
 {
     open(L"127.0.3.4");
     // As during the enable's own status polls.
-    printer->enabling = 1;
+    printer->status().setEnabling(1);
     struct Row {
         int status;
         int recEmpty, recNearEnd, coverOpen, extended;
@@ -118,34 +118,33 @@ TEST_F(PrinterService, StatusWordIntoPropertiesAndErrorCode)
         int status = r.status;
         int last = 0;
         EXPECT_EQ(printer->processPrintStatus(status, last), 1) << r.status;
-        EXPECT_EQ(printer->RecEmpty.load(), r.recEmpty) << r.status;
-        EXPECT_EQ(printer->RecNearEnd.load(), r.recNearEnd) << r.status;
-        EXPECT_EQ(printer->CoverOpen.load(), r.coverOpen) << r.status;
-        EXPECT_EQ(printer->extendedErrorCode.load(), r.extended) << r.status;
+        EXPECT_EQ(printer->status().recEmpty(), r.recEmpty) << r.status;
+        EXPECT_EQ(printer->status().recNearEnd(), r.recNearEnd) << r.status;
+        EXPECT_EQ(printer->status().coverOpen(), r.coverOpen) << r.status;
+        EXPECT_EQ(printer->status().extendedErrorCode(), r.extended) << r.status;
     }
     // A receipt printer keeps the kiosk conditions clear whatever the bits.
     int status = STS_JAM_PAPER_ERROR | STS_OFFLINE;
     int last = 0;
     printer->processPrintStatus(status, last);
-    EXPECT_EQ(printer->sueJamPaperError.load(), 100034);
-    EXPECT_EQ(printer->suePaperStationJam.load(), 100036);
+    EXPECT_EQ(printer->status().sueJamPaperError(), 100034);
+    EXPECT_EQ(printer->status().suePaperStationJam(), 100036);
 }
 
 TEST_F(PrinterService, IdleEventIsQueuedOncePerArming)
 {
     open(L"127.0.0.229");
-    printer->checkState();
+    printer->output().checkState();
     EXPECT_EQ(printer->State.load(), 2);
     EXPECT_EQ(printer->eventManager.GetQueueLength(), 0);
 
-    printer->FlagWhenIdle = 1;
-    printer->idleArmed = 1;
-    printer->checkState();
-    printer->checkState();
+    // Armed, and idle at once.
+    printer->output().setFlagWhenIdle(1, true);
+    printer->output().checkState();
+    printer->output().checkState();
     // Unclaimed, so the event waits in the queue.
     EXPECT_EQ(printer->eventManager.GetQueueLength(), 1);
-    EXPECT_EQ(printer->FlagWhenIdle.load(), 0);
-    EXPECT_EQ(printer->idleArmed.load(), 0);
+    EXPECT_EQ(printer->output().flagWhenIdle(), 0);
 }
 
 // A host that releases a claimed printer without closing it: the claim lock

@@ -95,38 +95,38 @@ TEST_F(OpenTest, SucceedsWithACompleteConfiguration)
     EXPECT_EQ(p->logicalDeviceName, L"Ptr1");
     EXPECT_EQ(p->deviceClass, L"POSPrinter");
     EXPECT_EQ(p->eventStruct, &events);
-    EXPECT_EQ(p->soVersionText, L"1.14.001");
+    EXPECT_EQ(p->soVersionText(), L"1.14.001");
     EXPECT_EQ(p->ServiceObjectVersion.load(), 1014001);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Orvel"));
-    EXPECT_EQ(p->model->logicalDeviceName, L"Ptr1");
-    EXPECT_EQ(p->DeviceName, p->model->deviceName);
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Orvel"));
+    EXPECT_EQ(p->model()->logicalDeviceName, L"Ptr1");
+    EXPECT_EQ(p->DeviceName, p->model()->deviceName);
 
     // Properties after open.
-    EXPECT_EQ(p->RecLineChars, 42);
-    EXPECT_EQ(p->RecLineHeight, 24);
-    EXPECT_EQ(p->RecLineSpacing, 30);
-    EXPECT_EQ(p->RecLineWidth, 504);
-    EXPECT_EQ(p->RecLinesToPaperCut, 4);
-    EXPECT_EQ(p->RecSidewaysMaxLines, 19);
-    EXPECT_EQ(p->CharacterSet, 437);
+    EXPECT_EQ(p->properties().recLineChars(), 42);
+    EXPECT_EQ(p->properties().recLineHeight(), 24);
+    EXPECT_EQ(p->properties().recLineSpacing(), 30);
+    EXPECT_EQ(p->properties().recLineWidth(), 504);
+    EXPECT_EQ(p->properties().recLinesToPaperCut(), 4);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), 19);
+    EXPECT_EQ(p->properties().characterSet(), 437);
 
     // Output state and defaults of the optional keys.
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    EXPECT_EQ(p->internationalCharSet, -1);
-    EXPECT_EQ(p->lastBitmapCookie, -1);
-    EXPECT_EQ(p->bitmapHighDensity, 1);
-    for (int id : p->tstImageIds)
-        EXPECT_EQ(id, -1);
-    EXPECT_EQ(p->FastSynch, 1);
-    EXPECT_EQ(p->EscChar, 0);
-    EXPECT_EQ(p->AsyncBlock, 10);
-    EXPECT_EQ(p->markFeedEnabled, 0);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    EXPECT_EQ(p->printMode().internationalCharSet(), -1);
+    EXPECT_EQ(p->writer().lastBitmapCookie(), -1);
+    EXPECT_EQ(p->config().bitmapHighDensity(), 1);
+    for (int i = 0; i <= StoredImages::PredefinedImageCount; ++i)
+        EXPECT_EQ(p->images().imageId(i), -1);
+    EXPECT_EQ(p->config().fastSynch(), 1);
+    EXPECT_EQ(p->config().escChar(), 0);
+    EXPECT_EQ(p->config().asyncBlock(), 10);
+    EXPECT_EQ(p->config().markFeedEnabled(), 0);
 
     // Shared device, claim lock, event delivery.
     ASSERT_NE(p->device, nullptr);
     EXPECT_EQ(p->device->printer.load(), static_cast<MDeviceService*>(p));
     EXPECT_TRUE(deviceExists(L"ptr1")) << "device names compare without case";
-    ASSERT_NE(p->claimLock, nullptr);
+    ASSERT_NE(p->claimLock(), nullptr);
     EXPECT_TRUE(fileExists(dir.file("QALVJavaPOSSO_PtrClaim_Ethernet#1")));
     EXPECT_EQ(p->isClaimable(), 1);
     EXPECT_FALSE(p->eventManager.GetEventState(mutil::MOposEventManager::condStopping));
@@ -252,7 +252,7 @@ TEST_F(OpenTest, SecondOpenOfAnOpenServiceChangesNothing)
     EXPECT_EQ(p->opened.load(), 1);
     EXPECT_EQ(p->logicalDeviceName, L"Ptr1");
     EXPECT_EQ(p->device, device);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Orvel"));
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Orvel"));
     EXPECT_FALSE(deviceExists(L"Other"));
     EXPECT_EQ(p->isClaimable(), 1);
 }
@@ -274,7 +274,7 @@ TEST_F(OpenTest, FailureAfterEventStartUndoesIt)
     long result = -1;
     p->OpenService(deviceClass, &name[0], &events, &result, c.pairs(), c.count());
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(p->EscChar, 0x7E);
+    EXPECT_EQ(p->config().escChar(), 0x7E);
     EXPECT_FALSE(p->eventManager.GetEventState(mutil::MOposEventManager::condStopping));
     EXPECT_TRUE(deviceExists(L"Ptr1"));
 }
@@ -291,7 +291,7 @@ TEST_F(OpenTest, UnregisteredModelLeavesTheRegistryAlone)
     HostConfig good = upostest::receiptConfig(L"olm-kesta");
     OposPrinter* p = nullptr;
     EXPECT_EQ(open(good, L"Ptr2", &p), 0);
-    EXPECT_EQ(p->model, modelNamed(L"OLM-Kesta"));
+    EXPECT_EQ(p->model(), modelNamed(L"OLM-Kesta"));
 }
 
 TEST_F(OpenTest, OneDeviceNameHoldsOnePrinter)
@@ -322,17 +322,17 @@ TEST_F(OpenTest, ClaimLocksFollowTypeAndPort)
     ASSERT_EQ(open(ten, L"P10", &p10), 0);
     ASSERT_EQ(open(odd, L"POdd", &pOdd), 0);
 
-    EXPECT_EQ(p1->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#1");
-    EXPECT_EQ(p10->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#10");
-    EXPECT_NE(p1->claimLock->Key(), p10->claimLock->Key());
+    EXPECT_EQ(p1->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#1");
+    EXPECT_EQ(p10->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#10");
+    EXPECT_NE(p1->claimLock()->Key(), p10->claimLock()->Key());
     // A port text cannot lead the lock file out of its folder.
-    EXPECT_EQ(pOdd->claimLock->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b");
+    EXPECT_EQ(pOdd->claimLock()->Name(), "QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b");
     EXPECT_TRUE(fileExists(dir.file("QALVJavaPOSSO_PtrClaim_Ethernet#.._a_b")));
 
     // Holding one lock leaves the other claimable.
-    ASSERT_EQ(p1->claimLock->Lock(0), 2);
+    ASSERT_EQ(p1->claimLock()->Lock(0), 2);
     EXPECT_EQ(p10->isClaimable(), 1);
-    p1->claimLock->Unlock();
+    p1->claimLock()->Unlock();
 }
 
 TEST_F(OpenTest, DestroyingAnOpenServiceLeavesTheDevice)
@@ -423,30 +423,30 @@ TEST_P(OptionValue, Decoded)
     EXPECT_EQ(oc.read(*p), oc.expected);
 }
 
-int lineWidth(OposPrinter& p) { return p.model->lineWidth; }
-int leftMargin(OposPrinter& p) { return p.model->leftMargin; }
-int rightMargin(OposPrinter& p) { return p.model->rightMargin; }
-int cutFormat(OposPrinter& p) { return p.cutFormat; }
-int characterSet(OposPrinter& p) { return p.CharacterSet; }
-int printTimes(OposPrinter& p) { return p.bitmapPrintTimes; }
-int letterQuality(OposPrinter& p) { return p.RecLetterQuality; }
-int halftoneMethod(OposPrinter& p) { return p.halftoneMethod; }
-int codeSet(OposPrinter& p) { return p.code128CodeSet; }
-int modelCodeSet(OposPrinter& p) { return p.model->code128CodeSet; }
-int escChar(OposPrinter& p) { return p.EscChar; }
-int asyncBlock(OposPrinter& p) { return p.AsyncBlock; }
-int fastSynch(OposPrinter& p) { return p.FastSynch; }
-int markFeed(OposPrinter& p) { return p.markFeedEnabled; }
-int crCommand(OposPrinter& p) { return p.model->crCommand; }
-int tally(OposPrinter& p) { return p.model->tallyIntervalHours; }
-int recLineChars(OposPrinter& p) { return p.RecLineChars; }
-int modelLineChars(OposPrinter& p) { return p.model->recLineChars; }
-int blockSize(OposPrinter& p) { return p.model->asyncBlockSize; }
-int barcodeWidth(OposPrinter& p) { return p.model->barcodeWidth; }
-int contrast(OposPrinter& p) { return p.halftoneContrast; }
-int threshold(OposPrinter& p) { return p.halftoneThreshold; }
-int spacing(OposPrinter& p) { return p.lineSpacingDots; }
-int image7(OposPrinter& p) { return p.TSTPreDefinedImage[6] == L"logo7.bmp" ? 1 : 0; }
+int lineWidth(OposPrinter& p) { return p.model()->lineWidth; }
+int leftMargin(OposPrinter& p) { return p.model()->leftMargin; }
+int rightMargin(OposPrinter& p) { return p.model()->rightMargin; }
+int cutFormat(OposPrinter& p) { return p.config().cutFormat(); }
+int characterSet(OposPrinter& p) { return p.properties().characterSet(); }
+int printTimes(OposPrinter& p) { return p.config().bitmapPrintTimes(); }
+int letterQuality(OposPrinter& p) { return p.properties().recLetterQuality(); }
+int halftoneMethod(OposPrinter& p) { return p.config().halftoneMethod(); }
+int codeSet(OposPrinter& p) { return p.config().code128CodeSet(); }
+int modelCodeSet(OposPrinter& p) { return p.model()->code128CodeSet; }
+int escChar(OposPrinter& p) { return p.config().escChar(); }
+int asyncBlock(OposPrinter& p) { return p.config().asyncBlock(); }
+int fastSynch(OposPrinter& p) { return p.config().fastSynch(); }
+int markFeed(OposPrinter& p) { return p.config().markFeedEnabled(); }
+int crCommand(OposPrinter& p) { return p.model()->crCommand; }
+int tally(OposPrinter& p) { return p.model()->tallyIntervalHours; }
+int recLineChars(OposPrinter& p) { return p.properties().recLineChars(); }
+int modelLineChars(OposPrinter& p) { return p.model()->recLineChars; }
+int blockSize(OposPrinter& p) { return p.model()->asyncBlockSize; }
+int barcodeWidth(OposPrinter& p) { return p.model()->barcodeWidth; }
+int contrast(OposPrinter& p) { return p.config().halftoneContrast(); }
+int threshold(OposPrinter& p) { return p.config().halftoneThreshold(); }
+int spacing(OposPrinter& p) { return p.printMode().lineSpacingDots(); }
+int image7(OposPrinter& p) { return p.images().predefinedImage(6) == L"logo7.bmp" ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, OptionValue,
@@ -556,11 +556,11 @@ TEST_F(OpenTest, KioskLineGeometryFromPaperWidthAndMargins)
     OposPrinter* p = nullptr;
     ASSERT_EQ(open(c, L"Kiosk", &p), 0);
     const int dots = (80 - 2 - 3) * 8;
-    EXPECT_EQ(p->model->dotsPerLine, dots);
-    EXPECT_EQ(p->model->fontACharsPerLine, dots / 12);
+    EXPECT_EQ(p->model()->dotsPerLine, dots);
+    EXPECT_EQ(p->model()->fontACharsPerLine, dots / 12);
     // The replacement for a line count below 1 is the recomputed font-A count.
-    EXPECT_EQ(p->RecLineChars, dots / 12);
-    EXPECT_EQ(p->RecSidewaysMaxLines, dots / 30);
+    EXPECT_EQ(p->properties().recLineChars(), dots / 12);
+    EXPECT_EQ(p->properties().recSidewaysMaxLines(), dots / 30);
     EXPECT_EQ(p->DeviceName, L"WY-Vimba Printer");
 }
 

@@ -95,38 +95,38 @@ TEST(PrinterStateCheck, TheFirstBadConditionDecides)
     };
     const Row rows[] = {
         {"all well", [](OposPrinter&) {}, 0, 0},
-        {"cutter", [](OposPrinter& p) { p.extendedErrorCode = 403; }, 111, 403},
+        {"cutter", [](OposPrinter& p) { p.status().setExtendedErrorCode(403); }, 111, 403},
         {"cutter before cover",
          [](OposPrinter& p) {
-             p.extendedErrorCode = 401;
-             p.CoverOpen = 1;
+             p.status().setExtendedErrorCode(401);
+             p.status().setCoverOpen(1);
          },
          111, 401},
         {"cover before paper",
          [](OposPrinter& p) {
-             p.CoverOpen = 1;
-             p.RecEmpty = 1;
+             p.status().setCoverOpen(1);
+             p.status().setRecEmpty(1);
          },
          114, 201},
-        {"paper", [](OposPrinter& p) { p.RecEmpty = 1; }, 114, 203},
-        {"no status yet", [](OposPrinter& p) { p.lastOffline = -1; }, 107, 0},
-        {"offline", [](OposPrinter& p) { p.lastOffline = 1; }, 107, 0},
-        {"paper jam", [](OposPrinter& p) { p.sueJamPaperError = 100024; }, 114, 100024},
-        {"jam cleared", [](OposPrinter& p) { p.sueJamPaperError = 100034; }, 0, 0},
-        {"station jam", [](OposPrinter& p) { p.suePaperStationJam = 100026; }, 114, 100026},
+        {"paper", [](OposPrinter& p) { p.status().setRecEmpty(1); }, 114, 203},
+        {"no status yet", [](OposPrinter& p) { p.status().setLastOffline(-1); }, 107, 0},
+        {"offline", [](OposPrinter& p) { p.status().setLastOffline(1); }, 107, 0},
+        {"paper jam", [](OposPrinter& p) { p.status().setSueJamPaperError(100024); }, 114, 100024},
+        {"jam cleared", [](OposPrinter& p) { p.status().setSueJamPaperError(100034); }, 0, 0},
+        {"station jam", [](OposPrinter& p) { p.status().setSuePaperStationJam(100026); }, 114, 100026},
         {"voltage warning lets a station jam pass",
          [](OposPrinter& p) {
-             p.sueVoltageInvalid = 100025;
-             p.suePaperStationJam = 100026;
+             p.status().setSueVoltageInvalid(100025);
+             p.status().setSuePaperStationJam(100026);
          },
          0, 0},
-        {"presenter jam", [](OposPrinter& p) { p.suePRSTJam = 100027; }, 114, 100027},
-        {"auto paper", [](OposPrinter& p) { p.sueAutoPaperOn = 100028; }, 114, 100028},
+        {"presenter jam", [](OposPrinter& p) { p.status().setSuePRSTJam(100027); }, 114, 100027},
+        {"auto paper", [](OposPrinter& p) { p.status().setSueAutoPaperOn(100028); }, 114, 100028},
     };
     for (const Row& r : rows) {
         OposPrinter printer;
         r.set(printer);
-        MClassRef<MOposException> e(printer.printStateException());
+        MClassRef<MOposException> e(printer.status().printStateException());
         if (r.rc == 0) {
             EXPECT_TRUE(e.NotSet()) << r.what;
         } else {
@@ -183,7 +183,7 @@ protected:
         mutil::MPaths::reset();
     }
 
-    const PBIData* family(int i) const { return printer->model->bitmapInfo.families[i].ptr(); }
+    const PBIData* family(int i) const { return printer->model()->bitmapInfo.families[i].ptr(); }
 
     // A write returns once the bytes are on their way; the printer has
     // them all when it answers a status request sent behind them.
@@ -196,7 +196,7 @@ protected:
     Bytes printed(PrintData& request)
     {
         const size_t from = sim.receivedSize();
-        printer->doPrintData(0, &request);
+        printer->writer().doPrintData(0, &request);
         printerHasItAll();
         return withoutPolls(sim.received(from));
     }
@@ -204,7 +204,7 @@ protected:
     Bytes spacingFeed() const
     {
         MByteBuffer feed;
-        printer->model->addPrintData(&feed, PDO_FEED_DOTS, printer->lineSpacingDots - printer->lineHeightDots,
+        printer->model()->addPrintData(&feed, PDO_FEED_DOTS, printer->printMode().lineSpacingDots() - printer->printMode().lineHeightDots(),
                                      nullptr);
         return bytesOf(feed);
     }
@@ -229,7 +229,7 @@ TEST_F(PrinterOutputPath, DownloadedBitmapCrossesTheLineOncePerCookie)
     addRows(bitmap.ref(), 1, 8, size, 1);
     MBufClassRef<MByteBuffer> print;
     f->printFn(print, f->mode, 16, 8);
-    ASSERT_NE(printer->lineSpacingDots, printer->lineHeightDots);
+    ASSERT_NE(printer->printMode().lineSpacingDots(), printer->printMode().lineHeightDots());
 
     Bytes download = bytesOf(line.ref());
     const MByteBuffer& row = bitmap->PrintRows[0].ref();
@@ -314,8 +314,8 @@ TEST_F(PrinterOutputPath, PlaceholdersPairWithBitmapsInOrderAndSettingsFollowABi
     request.data.push_back(placeholder(1));
     request.data.push_back(text("b\n"));
     request.bitmaps.push_back(bitmap);
-    request.settings = printer->settings;
-    const Bytes settings = bytesOf(printer->settings.ref());
+    request.settings = printer->printMode().settings();
+    const Bytes settings = bytesOf(printer->printMode().settings().ref());
     ASSERT_FALSE(settings.empty());
 
     Bytes expected = {'a', '\n'};
@@ -329,7 +329,7 @@ TEST_F(PrinterOutputPath, PlaceholdersPairWithBitmapsInOrderAndSettingsFollowABi
     PrintData ending;
     ending.data.push_back(placeholder(0));
     ending.bitmaps.push_back(bitmap);
-    ending.settings = printer->settings;
+    ending.settings = printer->printMode().settings();
     expected = raster;
     expected.insert(expected.end(), settings.begin(), settings.end());
     EXPECT_EQ(printed(ending), expected);
@@ -354,8 +354,8 @@ TEST_F(PrinterOutputPath, ABitmapWithoutRowsFailsTheSynchronousPrint)
 TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
 {
     // Changed settings, then a print the cover stops before anything goes.
-    printer->settingsDirty = 1;
-    printer->CoverOpen = 1;
+    printer->printMode().setSettingsDirty(1);
+    printer->status().setCoverOpen(1);
     MClassRef<PrintData> stopped(new PrintData());
     stopped->data.push_back(text("lost\n"));
     try {
@@ -365,14 +365,14 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
         EXPECT_EQ(e->GetErrorCode(), 114);
         delete e;
     }
-    printer->CoverOpen = 0;
+    printer->status().setCoverOpen(0);
 
     const size_t from = sim.receivedSize();
     MClassRef<PrintData> next(new PrintData());
     next->data.push_back(text("next\n"));
     printer->printOrEnqueue(0, next.ptr());
     ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("6E 65 78 74 0A"), Ms(10000), from));
-    Bytes expected = bytesOf(printer->settings.ref());
+    Bytes expected = bytesOf(printer->printMode().settings().ref());
     ASSERT_FALSE(expected.empty());
     for (char c : std::string("next\n"))
         expected.push_back(static_cast<unsigned char>(c));
@@ -381,7 +381,7 @@ TEST_F(PrinterOutputPath, SettingsAFailedPrintCouldNotWriteGoWithTheNextPrint)
 
 TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
 {
-    printer->inTransaction = 1;
+    printer->transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     long r = -1;
     wchar_t normal[] = L"in the transaction\n";
     printer->PrintNormal(2, normal, static_cast<long>(wcslen(normal)), &r);
@@ -395,31 +395,30 @@ TEST_F(PrinterOutputPath, TransactionCollectsWhatImmediateOutputBypasses)
     EXPECT_NE(s.find("now\n"), std::string::npos);
     EXPECT_EQ(s.find("transaction"), std::string::npos);
 
-    ASSERT_TRUE(printer->transactionData.IsSet());
+    ASSERT_TRUE(printer->transaction().collected() != nullptr);
     std::string collected;
-    for (const auto& b : printer->transactionData->data)
+    for (const auto& b : printer->transaction().collected()->data)
         collected.append(reinterpret_cast<const char*>(b->getConstBuffer()), b->length());
     EXPECT_NE(collected.find("in the transaction\n"), std::string::npos);
-    printer->inTransaction = 0;
-    printer->transactionData.Release();
+    printer->transaction().reset();
 }
 
 TEST_F(PrinterOutputPath, SidewaysModeCollectsNormalTextAndRefusesImmediate)
 {
-    printer->sideways = 1;
+    printer->printMode().setSideways(1);
     long r = -1;
     wchar_t normal[] = L"side";
     const size_t from = sim.receivedSize();
     printer->PrintNormal(2, normal, 4, &r);
     EXPECT_EQ(r, 0);
-    ASSERT_TRUE(printer->sidewaysBuffer.IsSet());
-    EXPECT_EQ(bytesOf(printer->sidewaysBuffer.ref()), (Bytes{'s', 'i', 'd', 'e', 0x1B, '|', 'N'}));
+    ASSERT_TRUE(printer->sidewaysCollector().data() != nullptr);
+    EXPECT_EQ(bytesOf(*printer->sidewaysCollector().data()), (Bytes{'s', 'i', 'd', 'e', 0x1B, '|', 'N'}));
     printer->PrintImmediate(2, normal, 4, &r);
     EXPECT_EQ(r, 106);
     printerHasItAll();
     EXPECT_EQ(withoutPolls(sim.received(from)), Bytes());
-    printer->sideways = 0;
-    printer->sidewaysBuffer.Release();
+    printer->printMode().setSideways(0);
+    printer->sidewaysCollector().clear();
 }
 
 } // namespace

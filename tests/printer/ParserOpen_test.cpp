@@ -96,10 +96,10 @@ TEST_F(ParserOnOpenPrinter, ConfiguredOptionsShapeTheBytes)
 TEST_F(ParserOnOpenPrinter, KioskModelParsesItsOwnLineWidth)
 {
     OposPrinter& p = open({{L"OptionRecLineChars", L"50"}}, L"WY-Halvo");
-    ASSERT_EQ(p.RecLineChars, 50);
+    ASSERT_EQ(p.properties().recLineChars(), 50);
     const std::string out = print(p, std::wstring(51, L'x') + L"\n");
     // The kiosk font's line can be wider than RecLineChars: centred.
-    const int lead = p.fontLineChars > 50 ? (p.fontLineChars - 50) / 2 : 0;
+    const int lead = p.printMode().fontLineChars() > 50 ? (p.printMode().fontLineChars() - 50) / 2 : 0;
     const std::string line = cat({times(lead, "20"), times(50, "78"), "0A", times(lead, "20"), "78 0A"});
     EXPECT_NE(out.find(line), std::string::npos) << out;
 }

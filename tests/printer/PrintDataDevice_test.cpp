@@ -86,8 +86,8 @@ TEST_F(ReadyPrinter, LogosAreStoredAndPrintedByTheParserWithoutDeviceOutput)
     EXPECT_EQ(setLogo(1, L"SHOP\n"), 0);
     EXPECT_EQ(setLogo(2, L"\x1b|cAThanks\n"), 0);
     EXPECT_EQ(setLogo(3, L"never"), 106);
-    EXPECT_EQ(printer->topLogo, L"SHOP\n");
-    EXPECT_EQ(printer->bottomLogo, L"\x1b|cAThanks\n");
+    EXPECT_EQ(printer->images().topLogo(), L"SHOP\n");
+    EXPECT_EQ(printer->images().bottomLogo(), L"\x1b|cAThanks\n");
 
     mutil::MBufClassRef<mutil::MByteBuffer> data = printer->convertData(L"\x1b|tLitem\n\x1b|bL");
     PrintData record;
@@ -129,7 +129,7 @@ TEST_F(ReadyPrinter, DisabledPrinterRefusesLogos)
         FAIL() << "disable failed";
     }
     EXPECT_EQ(setLogo(1, L"x"), 105);
-    EXPECT_TRUE(printer->topLogo.empty());
+    EXPECT_TRUE(printer->images().topLogo().empty());
 }
 
 } // namespace

@@ -25,14 +25,14 @@ inline ModelInfo* modelNamed(const wchar_t* name)
 inline std::unique_ptr<OposPrinter> printerOn(const wchar_t* name = L"OLM-Orvel", int lineChars = 42)
 {
     std::unique_ptr<OposPrinter> p(new OposPrinter());
-    p->model = modelNamed(name);
-    p->model->recLineChars = lineChars;
-    p->model->recLineSpacing = 30;
+    p->config().setModel(modelNamed(name));
+    p->model()->recLineChars = lineChars;
+    p->model()->recLineSpacing = 30;
     p->InitProperties();
-    p->CharacterSet = 437;
-    p->internationalCharSet = -1;
-    p->cutFormat = 2;
-    p->EscChar = 0;
+    p->properties().setCharacterSet(437);
+    p->printMode().setInternationalCharSet(-1);
+    p->config().setCutFormat(2);
+    p->config().setEscChar(0);
     return p;
 }
 

@@ -29,7 +29,7 @@ namespace {
 // The family of the model with this command id.
 const PBIData* family(OposPrinter& p, int id)
 {
-    for (const auto& f : p.model->bitmapInfo.families)
+    for (const auto& f : p.model()->bitmapInfo.families)
         if (f->type == id)
             return f.ptr();
     return nullptr;
@@ -50,7 +50,7 @@ bool allWhite(int, int) { return false; }
 std::unique_ptr<OposPrinter> claimedPrinter(int lineChars = 42)
 {
     std::unique_ptr<OposPrinter> p = printerOn(L"OLM-Orvel", lineChars);
-    p->lineWidthDots = p->model->dotsPerLine;
+    p->printMode().setLineWidthDots(p->model()->dotsPerLine);
     return p;
 }
 
@@ -164,10 +164,10 @@ TEST(PrinterBitmapBuild, SizeInDots)
     EXPECT_EQ(o.bitmap->PrintRows[2]->get(4), 3);
 
     // Dots that are not square keep the proportions: 180 x 203 dpi gives 45.
-    const int vertical = p->model->dpiVertical;
-    p->model->dpiVertical = 180;
+    const int vertical = p->model()->dpiVertical;
+    p->model()->dpiVertical = 180;
     o = build(*p, band24, image, 200, -1);
-    p->model->dpiVertical = vertical;
+    p->model()->dpiVertical = vertical;
     ASSERT_EQ(o.bitmap->PrintRows.size(), 2u);
     EXPECT_EQ(o.bitmap->PrintRows[1]->get(4), 21);
 
@@ -193,8 +193,8 @@ TEST(PrinterBitmapBuild, PlacementOnTheLine)
     };
     for (const auto& c : cases) {
         auto p = claimedPrinter(c.lineChars);
-        p->upsideDown = c.upsideDown;
-        p->sideways = c.sideways;
+        p->printMode().setUpsideDown(c.upsideDown);
+        p->printMode().setSideways(c.sideways);
         Outcome o = build(*p, family(*p, 17), a, -11, c.alignment);
         ASSERT_EQ(o.result, 1) << c.lineChars << " " << c.alignment;
         EXPECT_EQ(o.bitmap->BitsWide - 8, c.offset)
@@ -209,7 +209,7 @@ TEST(PrinterBitmapBuild, PlacementOnTheLine)
         EXPECT_EQ(o.bitmap->BitsWide, 510) << alignment;
     }
     // Mirrored to the other end of the model's 512 dots.
-    p->upsideDown = 1;
+    p->printMode().setUpsideDown(1);
     Outcome o = build(*p, family(*p, 17), picture(510, 2, allWhite), -11, -2);
     EXPECT_EQ(o.bitmap->BitsWide, 512);
 }
@@ -217,7 +217,7 @@ TEST(PrinterBitmapBuild, PlacementOnTheLine)
 TEST(PrinterBitmapBuild, UpsideDownTurnsThePictureHalfAround)
 {
     auto p = claimedPrinter();
-    p->upsideDown = 1;
+    p->printMode().setUpsideDown(1);
     // Fixture C: only the top left pixel black; turned it is the bottom right.
     Outcome o = build(*p, family(*p, 17), upostest::fixtureC(), -11, -1);
     ASSERT_EQ(o.result, 1);
@@ -431,7 +431,7 @@ TEST(PrinterBitmapBuild, PrintRowsAreThoseOfTheWordImage)
             const bool turn = next(2) == 1;
             const unsigned density = 1 + next(4);
             const BmpBytes image = picture(w, h, [&](int, int) { return next(density) == 0; });
-            p->upsideDown = turn ? 1 : 0;
+            p->printMode().setUpsideDown(turn ? 1 : 0);
             Outcome o = build(*p, family(*p, id), image, -11, alignment);
             if (o.result != 1)
                 continue;
@@ -448,7 +448,7 @@ TEST(PrinterBitmapBuild, PrintRowsAreThoseOfTheWordImage)
             }
         }
     }
-    p->upsideDown = 0;
+    p->printMode().setUpsideDown(0);
     EXPECT_GE(cases, 24);
 }
 

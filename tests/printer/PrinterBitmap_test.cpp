@@ -75,7 +75,7 @@ TEST(MPrinterBitmap, CopySharesThePrintRows)
 {
     auto p = printerOn();
     std::vector<const PBIData*> families;
-    ASSERT_TRUE(p->model->getPBIArray(families, 0, 1));
+    ASSERT_TRUE(p->model()->getPBIArray(families, 0, 1));
     MClassRef<MPrinterBitmap> original(new MPrinterBitmap(p.get(), families.front()));
     EXPECT_EQ(original->Owner, p.get());
     EXPECT_TRUE(original->isBand());

@@ -57,8 +57,8 @@ TEST(SetLogo, StoresTheTextOfEitherLocation)
         EXPECT_EQ(p->SetLogo(row.location, &data[0], row.length, &result), 0);
         EXPECT_EQ(result, row.result) << row.location;
         EXPECT_EQ(p->ResultCode.load(), row.result);
-        EXPECT_EQ(p->topLogo, row.top) << row.location;
-        EXPECT_EQ(p->bottomLogo, row.bottom) << row.location;
+        EXPECT_EQ(p->images().topLogo(), row.top) << row.location;
+        EXPECT_EQ(p->images().bottomLogo(), row.bottom) << row.location;
     }
     notOpen(*p);
 }
@@ -70,19 +70,19 @@ TEST(SetLogo, EntryCheckAndNullResult)
     long result = -1;
     p->SetLogo(1, &data[0], 4, &result);
     EXPECT_EQ(result, 101);
-    EXPECT_TRUE(p->topLogo.empty());
+    EXPECT_TRUE(p->images().topLogo().empty());
 
     p->opened = 1;
     p->Claimed = 1;
     result = -1;
     p->SetLogo(1, &data[0], 4, &result);
     EXPECT_EQ(result, 105);
-    EXPECT_TRUE(p->topLogo.empty());
+    EXPECT_TRUE(p->images().topLogo().empty());
 
     p->DeviceEnabled = 1;
     EXPECT_EQ(p->SetLogo(1, &data[0], 4, nullptr), 0);
     EXPECT_EQ(p->ResultCode.load(), 106);
-    EXPECT_TRUE(p->topLogo.empty());
+    EXPECT_TRUE(p->images().topLogo().empty());
     notOpen(*p);
 }
 

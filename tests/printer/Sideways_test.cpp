@@ -29,15 +29,15 @@ protected:
         p->Claimed = 1;
         p->DeviceEnabled = 1;
         p->State = 2;
-        saved.barcodes = p->model->recBarCodeRotationList;
-        saved.bitmaps = p->model->recBitmapRotationList;
-        saved.right90 = p->model->capRecRight90;
+        saved.barcodes = p->model()->recBarCodeRotationList;
+        saved.bitmaps = p->model()->recBitmapRotationList;
+        saved.right90 = p->model()->capRecRight90;
     }
     void TearDown() override
     {
-        p->model->recBarCodeRotationList = saved.barcodes;
-        p->model->recBitmapRotationList = saved.bitmaps;
-        p->model->capRecRight90 = saved.right90;
+        p->model()->recBarCodeRotationList = saved.barcodes;
+        p->model()->recBitmapRotationList = saved.bitmaps;
+        p->model()->capRecRight90 = saved.right90;
     }
 
     long rotate(long value, long station = 2)
@@ -109,56 +109,59 @@ TEST_F(SidewaysService, RotationStates)
         {"a refused switch adds none", {{0x101, 0}, {0x1102, 106}}, 0, 1, 0, 0x101},
     };
     for (const Row& row : rows) {
-        p->upsideDown = p->sideways = p->rotateBarcodes = p->rotation = 0;
+        p->printMode().setUpsideDown(0);
+        p->printMode().setSideways(0);
+        p->printMode().setRotateBarcodes(0);
+        p->printMode().setRotation(0);
         int n = 0;
         for (const Step& step : row.steps)
             EXPECT_EQ(rotate(step.value), step.rc) << row.what << " step " << n++;
-        EXPECT_EQ(p->upsideDown, row.upsideDown) << row.what;
-        EXPECT_EQ(p->sideways, row.sideways) << row.what;
-        EXPECT_EQ(p->rotateBarcodes, row.rotateBarcodes) << row.what;
-        EXPECT_EQ(p->rotation, row.rotation) << row.what;
+        EXPECT_EQ(p->printMode().upsideDown(), row.upsideDown) << row.what;
+        EXPECT_EQ(p->printMode().sideways(), row.sideways) << row.what;
+        EXPECT_EQ(p->printMode().rotateBarcodes(), row.rotateBarcodes) << row.what;
+        EXPECT_EQ(p->printMode().rotation(), row.rotation) << row.what;
     }
 }
 
 TEST_F(SidewaysService, EnteringStartsEmptyAndEveryChangeResendsTheSettings)
 {
     ASSERT_EQ(rotate(0x101), 0);
-    p->sidewaysBuffer->append(static_cast<unsigned char>('x'));
-    p->settingsDirty = 0;
+    p->sidewaysCollector().data()->append(static_cast<unsigned char>('x'));
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x101), 0);
-    EXPECT_EQ(p->sidewaysBuffer->length(), 1) << "continuing keeps what was collected";
-    EXPECT_EQ(p->settingsDirty.load(), 0);
+    EXPECT_EQ(p->sidewaysCollector().data()->length(), 1) << "continuing keeps what was collected";
+    EXPECT_EQ(p->printMode().settingsDirty(), 0);
 
-    p->sidewaysBuffer->clear();
+    p->sidewaysCollector().data()->clear();
     ASSERT_EQ(rotate(1), 0);
-    EXPECT_TRUE(p->sidewaysBuffer.NotSet());
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    p->settingsDirty = 0;
+    EXPECT_TRUE(p->sidewaysCollector().data() == nullptr);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(0x103), 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
-    p->settingsDirty = 0;
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
+    p->printMode().setSettingsDirty(0);
     ASSERT_EQ(rotate(1), 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 }
 
 TEST_F(SidewaysService, RotationsTheModelLacks)
 {
-    p->model->recBarCodeRotationList = L"0,180";
-    p->model->recBitmapRotationList = L"0";
+    p->model()->recBarCodeRotationList = L"0,180";
+    p->model()->recBitmapRotationList = L"0";
     EXPECT_EQ(rotate(0x1101), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
     EXPECT_EQ(rotate(0x2103), 106);
-    EXPECT_EQ(p->upsideDown, 0);
+    EXPECT_EQ(p->printMode().upsideDown(), 0);
     EXPECT_EQ(rotate(0x1103), 0);
     ASSERT_EQ(rotate(1), 0);
 
     // The capability is asked after "continuing", before the switch.
     ASSERT_EQ(rotate(0x101), 0);
-    p->model->capRecRight90 = 0;
+    p->model()->capRecRight90 = 0;
     EXPECT_EQ(rotate(0x101), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(rotate(0x101), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
 }
 
 TEST_F(SidewaysService, EntryChecks)
@@ -166,7 +169,7 @@ TEST_F(SidewaysService, EntryChecks)
     EXPECT_EQ(rotate(0x101, 1), 106);
     p->RotatePrint(2, 0x101, nullptr);
     EXPECT_EQ(p->ResultCode.load(), 106);
-    EXPECT_EQ(p->sideways, 0);
+    EXPECT_EQ(p->printMode().sideways(), 0);
     p->DeviceEnabled = 0;
     EXPECT_EQ(rotate(0x101), 105);
     EXPECT_EQ(validate("x"), 105);
@@ -228,17 +231,17 @@ TEST_F(SidewaysService, ParsedLines)
     const std::vector<RotatedPrintChar>& c = r.lines[0]->chars;
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0].ch, 'a');
-    EXPECT_EQ(c[0].mode, p->basePrintMode | 0x8);
+    EXPECT_EQ(c[0].mode, p->printMode().basePrintMode() | 0x8);
     EXPECT_EQ(c[1].ch, 'b');
-    EXPECT_EQ(c[1].mode, PMODE_SetWidth(p->basePrintMode | 0x8, 2));
+    EXPECT_EQ(c[1].mode, PMODE_SetWidth(p->printMode().basePrintMode() | 0x8, 2));
     EXPECT_TRUE(c[2].isFiller());
     EXPECT_EQ(hex(r.baseMode.ref()), "1B 21 00 1D 42 00 1B 72 00");
 }
 
 TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
 {
-    p->sideways = 1;
-    p->rotation = 0x1101;
+    p->printMode().setSideways(1);
+    p->printMode().setRotation(0x1101);
     RotatedPrintData r = parse("x\n" + kBarcode + "y\n");
     ASSERT_EQ(r.lines.size(), 2u);
     ASSERT_EQ(r.barcodes.size(), 1u);
@@ -261,15 +264,15 @@ TEST_F(SidewaysService, BarcodesTakeTheirPlaceAmongTheLines)
         size_t barcodes;
     } rows[] = {{0x101, 1, 0}, {0x101, 0x101, 1}, {0x2101, 0x101, 1}, {0x102, 0x101, 0}, {0x1102, 1, 1}};
     for (const auto& row : rows) {
-        p->rotation = row.rotation;
-        p->RotateSpecial = row.rotateSpecial;
+        p->printMode().setRotation(row.rotation);
+        p->properties().setRotateSpecial(row.rotateSpecial);
         EXPECT_EQ(parse(kBarcode).barcodes.size(), row.barcodes) << std::hex << row.rotation;
     }
 }
 
 TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
 {
-    const long tb = (p->model->capSubSuperscript & 1) ? 0 : 111;
+    const long tb = (p->model()->capSubSuperscript & 1) ? 0 : 111;
     struct Row {
         std::string data;
         long normal;
@@ -292,34 +295,34 @@ TEST_F(SidewaysService, ValidationOfNormalAndSidewaysData)
         {kBarcode, 0, 0},
         {kEsc + "|032Rs104h100w300a-2t-13d49012345678e", 111, 111},
     };
-    p->rotation = 0x1101;
+    p->printMode().setRotation(0x1101);
     for (const Row& row : rows) {
-        p->sideways = 0;
+        p->printMode().setSideways(0);
         EXPECT_EQ(validate(row.data), row.normal) << hex(row.data);
-        p->sideways = 1;
+        p->printMode().setSideways(1);
         EXPECT_EQ(validate(row.data), row.sideways) << hex(row.data);
     }
-    EXPECT_TRUE(p->sidewaysBuffer.NotSet());
+    EXPECT_TRUE(p->sidewaysCollector().data() == nullptr);
 }
 
 TEST_F(SidewaysService, StoredBitmapsWaitForThePageAndValidationQueuesNone)
 {
-    p->storedBitmaps[1] = new MPrinterBitmap(p.get(), nullptr);
-    p->sideways = 1;
+    p->images().storeBitmap(1, new MPrinterBitmap(p.get(), nullptr));
+    p->printMode().setSideways(1);
     EXPECT_EQ(validate("a" + kEsc + "|2Bb\n"), 0);
-    EXPECT_TRUE(p->sidewaysBitmaps.empty());
+    EXPECT_TRUE(p->sidewaysCollector().bitmaps().empty());
 
     const RotatedPrintData r = parse("a" + kEsc + "|2Bb\n" + kEsc + "|3B");
     EXPECT_EQ(r.lines.size(), 2u);
-    ASSERT_EQ(p->sidewaysBitmaps.size(), 1u);
-    const PrintData& request = p->sidewaysBitmaps.front().ref();
+    ASSERT_EQ(p->sidewaysCollector().bitmaps().size(), 1u);
+    const PrintData& request = p->sidewaysCollector().bitmaps().front().ref();
     ASSERT_EQ(request.data.size(), 1u);
     EXPECT_EQ(hex(request.data[0].ref()), "00 42 4D 00 04 00 00");
     ASSERT_EQ(request.bitmaps.size(), 1u);
-    EXPECT_EQ(request.bitmaps[0].ptr(), p->storedBitmaps[1].ptr());
+    EXPECT_EQ(request.bitmaps[0].ptr(), p->images().bitmap(1).ptr());
 
     // Cleared output forgets them.
-    p->sidewaysBitmaps.clear();
+    p->sidewaysCollector().clearBitmaps();
 }
 
 TEST(RotatedPrintLine, ColumnsAlignedOnTheSidewaysLine)
@@ -378,13 +381,13 @@ TEST_F(SidewaysService, TransactionThatCannotResumeItsRotationIsDropped)
     p->TransactionPrint(2, 11, &r);
     ASSERT_EQ(r, 0);
     ASSERT_EQ(rotate(0x101), 0);
-    p->model->capRecRight90 = 0;
+    p->model()->capRecRight90 = 0;
     p->TransactionPrint(2, 12, &r);
     EXPECT_EQ(r, 106);
-    EXPECT_EQ(p->inTransaction, 0);
-    EXPECT_TRUE(p->transactionData.NotSet());
-    EXPECT_EQ(p->sideways, 0);
-    EXPECT_EQ(p->settingsDirty.load(), 1);
+    EXPECT_FALSE(p->transaction().active());
+    EXPECT_TRUE(p->transaction().collected() == nullptr);
+    EXPECT_EQ(p->printMode().sideways(), 0);
+    EXPECT_EQ(p->printMode().settingsDirty(), 1);
 }
 
 } // namespace

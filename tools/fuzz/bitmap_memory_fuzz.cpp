@@ -41,12 +41,12 @@ void removeFolder()
 OposPrinter* claimedPrinter(const wchar_t* model)
 {
     OposPrinter* p = new OposPrinter();
-    p->model = g_Models.find(model)->second;
+    p->config().setModel(g_Models.find(model)->second);
     p->InitProperties();
     // As an open and a claim leave it.
-    p->lineWidthDots = p->model->dotsPerLine;
-    p->bitmapHighDensity = 1;
-    p->halftoneThreshold = 128;
+    p->printMode().setLineWidthDots(p->model()->dotsPerLine);
+    p->config().setBitmapHighDensity(1);
+    p->config().setHalftoneThreshold(128);
     return p;
 }
 
@@ -103,14 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned sel = data[0];
     const unsigned arg = data[1];
     OposPrinter& p = *g_printers[sel >> 7];
-    p.halftoneMethod = static_cast<int>(sel & 3);
-    p.halftoneContrast = (sel & 4) ? 80 : 0;
-    p.halftoneBrightness = (sel & 4) ? -40 : 0;
+    p.config().setHalftoneMethod(static_cast<int>(sel & 3));
+    p.config().setHalftoneContrast((sel & 4) ? 80 : 0);
+    p.config().setHalftoneBrightness((sel & 4) ? -40 : 0);
     const int width = (sel & 8) ? static_cast<int>(arg) * 2 + 1 : -11;
     const int alignments[4] = {-1, -2, -3, static_cast<int>(arg)};
     const int alignment = alignments[(sel >> 4) & 3];
-    p.upsideDown = (sel >> 6) & 1;
-    p.rotation = p.upsideDown ? 0x2103 : 0;
+    p.printMode().setUpsideDown((sel >> 6) & 1);
+    p.printMode().setRotation(p.printMode().upsideDown() ? 0x2103 : 0);
 
     MDib image;
     MDib::LoadStatus status;

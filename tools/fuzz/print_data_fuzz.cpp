@@ -84,7 +84,7 @@ void checkRecord(PrintData& record)
         const int slot = buffer->get(6);
         FUZZ_CHECK(slot >= 0 && slot < OposPrinter::StoredBitmapCount, "placeholder slot");
         FUZZ_CHECK(placeholders < record.bitmaps.size(), "placeholder without bitmap");
-        FUZZ_CHECK(record.bitmaps[placeholders].ptr() == g_printer->storedBitmaps[slot].ptr(),
+        FUZZ_CHECK(record.bitmaps[placeholders].ptr() == g_printer->images().bitmap(slot).ptr(),
                    "placeholder names another bitmap");
         ++placeholders;
     }
@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Three stored bitmaps, so that placeholders are made; the parser only
     // refers to them.
     for (int slot : {0, 4, 19})
-        g_printer->storedBitmaps[slot] = new MPrinterBitmap(g_printer, nullptr);
+        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
     // Logos that hold sequences, and that print each other.
-    g_printer->topLogo = L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n";
-    g_printer->bottomLogo = L"\x1b|2CBOTTOM\x1b|1C\x1b|tL";
+    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
+    g_printer->images().setBottomLogo(L"\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 
@@ -128,19 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     OposPrinter& p = *g_printer;
     try {
-        p.model = model;
-        p.model2ST = dynamic_cast<Model2ST*>(model);
+        p.config().setModel(model);
         p.InitProperties();
         static const int kCharacterSets[4] = {850, 998, 932, 1252};
         static const int kCutFormats[4] = {1, 2, 3, 2};
-        p.CharacterSet = kCharacterSets[variant];
-        p.cutFormat = kCutFormats[variant];
+        p.properties().setCharacterSet(kCharacterSets[variant]);
+        p.config().setCutFormat(kCutFormats[variant]);
         const int lineChars[4] = {model->fontACharsPerLine, model->fontBCharsPerLine, 30, 48};
-        p.doRecLineChars(lineChars[width]);
-        p.MapMode = variant + 1;
+        p.properties().doRecLineChars(lineChars[width]);
+        p.properties().setMapMode(variant + 1);
         // The last variant prints upside down, where barcodes are refused.
-        p.upsideDown = variant == 3 ? 1 : 0;
-        p.rotation = 0;
+        p.printMode().setUpsideDown(variant == 3 ? 1 : 0);
+        p.printMode().setRotation(0);
     } catch (mutil::MException* e) {
         delete e;
         FUZZ_CHECK(false, "printer set-up threw");

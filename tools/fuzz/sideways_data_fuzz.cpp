@@ -77,8 +77,8 @@ void checkRecord(const RotatedPrintData& record, const ModelInfo& model, int bas
 
 void checkBitmapRequests(const OposPrinter& p, size_t expected)
 {
-    FUZZ_CHECK(p.sidewaysBitmaps.size() == expected, "collected bitmap requests");
-    for (const auto& request : p.sidewaysBitmaps) {
+    FUZZ_CHECK(p.sidewaysCollector().bitmaps().size() == expected, "collected bitmap requests");
+    for (const auto& request : p.sidewaysCollector().bitmaps()) {
         FUZZ_CHECK(request->data.size() == 1 && request->bitmaps.size() == 1, "bitmap request shape");
         FUZZ_CHECK(PrintData::isPlaceholder(request->data[0].ref()), "bitmap request without placeholder");
         FUZZ_CHECK(request->bitmaps[0].IsSet(), "bitmap request without bitmap");
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     g_printer = new OposPrinter();
     for (int slot : {0, 4, 19})
-        g_printer->storedBitmaps[slot] = new MPrinterBitmap(g_printer, nullptr);
-    g_printer->topLogo = L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n";
-    g_printer->bottomLogo = L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL";
+        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
+    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
+    g_printer->images().setBottomLogo(L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 
@@ -119,16 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     OposPrinter& p = *g_printer;
     try {
-        p.model = model;
-        p.model2ST = dynamic_cast<Model2ST*>(model);
+        p.config().setModel(model);
         p.InitProperties();
-        p.CharacterSet = 437;
-        p.doRecLineChars(model->fontACharsPerLine);
-        p.RotateSpecial = kRotateSpecial[(sel >> 6) & 3];
-        p.rotation = rotation;
-        p.sideways = 1;
-        p.upsideDown = (rotation & 0xFF) == 0x02 ? 1 : 0;
-        p.sidewaysBitmaps.clear();
+        p.properties().setCharacterSet(437);
+        p.properties().doRecLineChars(model->fontACharsPerLine);
+        p.properties().setRotateSpecial(kRotateSpecial[(sel >> 6) & 3]);
+        p.printMode().setRotation(rotation);
+        p.printMode().setSideways(1);
+        p.printMode().setUpsideDown((rotation & 0xFF) == 0x02 ? 1 : 0);
+        p.sidewaysCollector().clearBitmaps();
     } catch (mutil::MException* e) {
         delete e;
         FUZZ_CHECK(false, "printer set-up threw");
@@ -155,17 +154,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         FUZZ_CHECK(result == 0, "printing mode reports nothing");
     }
-    const size_t collected = p.sidewaysBitmaps.size();
+    const size_t collected = p.sidewaysCollector().bitmaps().size();
     checkBitmapRequests(p, collected);
-    checkRecord(record, *model, p.basePrintMode);
+    checkRecord(record, *model, p.printMode().basePrintMode());
     if (strict)
         return 0;
 
     // The page itself, collected into a transaction with the bitmaps.
-    p.sidewaysBitmaps.clear();
-    p.sidewaysBuffer = new mutil::MByteBuffer(data + 1, static_cast<int>(size - 1));
-    p.inTransaction = 1;
-    p.transactionData = new PrintData();
+    p.sidewaysCollector().clearBitmaps();
+    p.sidewaysCollector().begin();
+    p.sidewaysCollector().append(mutil::MByteBuffer(data + 1, static_cast<int>(size - 1)));
+    p.transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
     try {
         p.printRotatedData();
     } catch (mutil::MException* e) {
@@ -175,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         threw = true;
     }
     FUZZ_CHECK(!threw, "the page layout threw");
-    FUZZ_CHECK(p.sidewaysBitmaps.empty(), "bitmap requests left behind");
-    const PrintData& page = p.transactionData.ref();
+    FUZZ_CHECK(p.sidewaysCollector().bitmaps().empty(), "bitmap requests left behind");
+    const PrintData& page = *p.transaction().collected();
     size_t placeholders = 0;
     for (const auto& buffer : page.data) {
         FUZZ_CHECK(buffer.IsSet(), "unset page buffer");
@@ -195,8 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         FUZZ_CHECK(ended, "page not printed");
     }
-    p.inTransaction = 0;
-    p.transactionData.Release();
-    p.sidewaysBuffer.Release();
+    p.transaction().reset();
+    p.sidewaysCollector().clear();
     return 0;
 }

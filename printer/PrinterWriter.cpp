@@ -1,7 +1,7 @@
 // Writing one parsed request to the printer, with the flow control around
 // every write: the remembered printer state, the outstanding-byte limit and
 // the buffered-status acknowledgement.
-#include "OposPrinter.h"
+#include "PrinterWriter.h"
 
 #include "DevCond.h"
 #include "MDevice.h"
@@ -9,7 +9,13 @@
 #include "MMutexLocker.h"
 #include "MTimer.h"
 #include "MTrace.h"
+#include "MOposBaseSO.h"
+#include "MOposException.h"
 #include "ModelInfo.h"
+#include "PrintData.h"
+#include "PrintModeState.h"
+#include "PrinterConfig.h"
+#include "PrinterStatus.h"
 #include "PBIData.h"
 #include "StrTrueFalse.h"
 
@@ -24,13 +30,6 @@ const int kStatusWriteTimeoutMs = 10000;
 const int kReplyReadMs = 333;
 const unsigned long kForever = static_cast<unsigned long>(-1);
 
-// The state checks' kiosk values while the condition holds.
-const int kJamPaperError = 100024;
-const int kVoltageInvalid = 100025;
-const int kPaperStationJam = 100026;
-const int kPRSTJam = 100027;
-const int kAutoPaperOn = 100028;
-
 // Traces the failure (or its absence) at the end of a write step.
 void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
 {
@@ -44,116 +43,92 @@ void traceResult(mutil::MTrace* t, const wchar_t* method, MOposException* e)
 
 } // namespace
 
-MOposException* OposPrinter::printStateException()
+PrinterWriter::PrinterWriter(mutil::MOposBaseSO& service, PrinterConfig& config, PrinterStatus& status,
+                             PrintModeState& printMode)
+    : m_service(service), m_config(config), m_status(status), m_printMode(printMode)
 {
-    static const wchar_t* const M = L"Printer.printStateException";
-    mutil::MTrace* t = tracer.ptr();
-    int rc = 0;
-    int ext = 0;
-    const wchar_t* word = nullptr;
-
-    const int extended = extendedErrorCode;
-    const int offline = lastOffline;
-    const DevCond* cond = device ? device->getDevCond() : nullptr;
-    if (extended != 0) {
-        word = L"FAILURE";
-        rc = 111;
-        ext = extended;
-    } else if (CoverOpen != 0) {
-        word = L"COVER_OPEN";
-        rc = 114;
-        ext = 201;
-    } else if (RecEmpty != 0) {
-        word = L"REC_EMPTY";
-        rc = 114;
-        ext = 203;
-    } else if (offline != 0) {
-        if (t)
-            t->TraceF(M, L"NOHARDWARE lastOffline %d", offline);
-        rc = 107;
-    } else if (cond && cond->Equals(DevCond::Busy)) {
-        word = L"OFFLINE";
-        rc = 108;
-    } else if (sueJamPaperError == kJamPaperError) {
-        word = L"EPTR_JAM_PAPER_ERROR";
-        rc = 114;
-        ext = kJamPaperError;
-    } else if (sueVoltageInvalid == kVoltageInvalid) {
-        // A voltage warning lets the print through, whatever else the
-        // kiosk reports.
-    } else if (suePaperStationJam == kPaperStationJam) {
-        word = L"EPTR_PAPER_STATION_JAM";
-        rc = 114;
-        ext = kPaperStationJam;
-    } else if (suePRSTJam == kPRSTJam) {
-        word = L"EPTR_PRST_JAM";
-        rc = 114;
-        ext = kPRSTJam;
-    } else if (sueAutoPaperOn == kAutoPaperOn) {
-        word = L"EPTR_AUTO_PAPER_ON_ERROR";
-        rc = 114;
-        ext = kAutoPaperOn;
-    }
-
-    if (rc == 0) {
-        if (t)
-            t->TraceF(M, L"SUCCESS");
-        return nullptr;
-    }
-    if (t) {
-        if (word)
-            t->TraceF(M, L"%ls", word);
-        t->TraceF(M, L"Exception");
-    }
-    return new MOposException(rc, ext);
 }
 
-MOposException* OposPrinter::newPrintStateException()
+int PrinterWriter::blockSize() const
 {
-    if (device)
-        device->doRTS();
-    return printStateException();
+    return m_config.model() ? m_config.model()->asyncBlockSize.load() : 0;
 }
 
-MOposException* OposPrinter::bufferedStatus(int timeoutMs)
+void PrinterWriter::dropPrinterBuffer()
+{
+    m_service.device->clearBufferPending = 1;
+    m_service.device->write(MByteBuffer());
+}
+
+void PrinterWriter::resetForOpen()
+{
+    m_lastBitmapCookie = -1;
+    m_unackedBytes = 0;
+    m_syncPrintCount = 0;
+}
+
+void PrinterWriter::printNow(int mode, PrintData& request, const wchar_t* method)
+{
+    ++m_syncPrintCount;
+    try {
+        doPrintData(mode, &request);
+    } catch (MOposException* e) {
+        request.error = e;
+    }
+    request.releasePrinted();
+    if (request.error.IsSet()) {
+        if (mutil::MTrace* t = m_service.getTracer())
+            t->TraceF(method, L"Here Report Exception");
+        MOposException& e = request.error.ref();
+        throw new MOposException(e.GetErrorCode(), e.GetErrorCodeExt(), "%s", e.GetMessage().c_str());
+    }
+    const int size = blockSize();
+    if (size > 0 && m_syncPrintCount >= size) {
+        m_syncPrintCount = 0;
+        if (MOposException* e = bufferedStatus(BufferedStatusWaitMs))
+            throw e;
+    }
+}
+
+MOposException* PrinterWriter::bufferedStatus(int timeoutMs)
 {
     static const wchar_t* const M = L"Printer.bufferedStatus";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Timeout %d", timeoutMs);
 
     // No other write, poll or status request may reach the printer between
     // the request and its reply.
-    mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
+    mutil::MMutexLocker hold(m_service.device->getDeviceLock(), kForever);
 
-    MOposException* failure = printStateException();
-    if (!model || model->asyncBlockSize <= 0) {
+    MOposException* failure = m_status.printStateException();
+    if (!m_config.model() || m_config.model()->asyncBlockSize <= 0) {
         traceResult(t, M, failure);
         return failure;
     }
     if (!failure) {
         MByteBuffer request;
-        model->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
+        m_config.model()->addPrintData(&request, PDO_PAPER_STATUS, 0, nullptr);
         mutil::MTimer timer;
         timer.Start();
         MByteBuffer reply;
-        int rc = device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
+        int rc = m_service.device->writeRead(request, kStatusWriteTimeoutMs, reply, 1, kReplyReadMs);
         if (rc != -2) {
             while (MIO::isError(rc) && timer.ElapsedTime() < static_cast<unsigned long>(timeoutMs)) {
-                failure = printStateException();
+                failure = m_status.printStateException();
                 if (failure)
                     break;
                 reply.clear();
-                rc = device->read(reply, 1, kReplyReadMs);
+                rc = m_service.device->read(reply, 1, kReplyReadMs);
             }
         }
         if (!failure) {
             if (MIO::isError(rc)) {
-                failure = newPrintStateException();
+                failure = m_status.newPrintStateException();
                 if (!failure)
                     failure = new MOposException(111, 0, "No status response (unknown cause)");
             } else {
-                unackedBytes = 0;
+                m_unackedBytes = 0;
             }
         }
     }
@@ -161,14 +136,14 @@ MOposException* OposPrinter::bufferedStatus(int timeoutMs)
     return failure;
 }
 
-MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
+MOposException* PrinterWriter::writeAfterStateCheck(const MByteBuffer* bytes)
 {
     static const wchar_t* const M = L"Printer.writeAfterStateCheck";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+");
-    MOposException* failure = printStateException();
-    if (!failure && bytes && device->write(*bytes) != 0) {
+    MOposException* failure = m_status.printStateException();
+    if (!failure && bytes && m_service.device->write(*bytes) != 0) {
         if (t)
             t->TraceF(M, L"oe is NULL and failed write to device");
         failure = new MOposException(111, 0, "Failed write to device");
@@ -178,39 +153,27 @@ MOposException* OposPrinter::writeAfterStateCheck(const MByteBuffer* bytes)
     return failure;
 }
 
-MOposException* OposPrinter::writeAfterStateAndBufferCheck(const MByteBuffer* bytes)
+MOposException* PrinterWriter::writeAfterStateAndBufferCheck(const MByteBuffer* bytes)
 {
     static const wchar_t* const M = L"Printer.writeAfterStateAndBufferCheck";
     const int length = bytes ? bytes->length() : 0;
-    MOposException* failure = printStateException();
-    if (!failure && unackedBytes + length > OutstandingByteLimit) {
-        if (mutil::MTrace* t = tracer.ptr())
-            t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", unackedBytes.load(), length);
+    MOposException* failure = m_status.printStateException();
+    if (!failure && m_unackedBytes + length > OutstandingByteLimit) {
+        if (mutil::MTrace* t = m_service.tracer.ptr())
+            t->TraceF(M, L"  Getting buffered status: Count %d; sending %d more", m_unackedBytes.load(), length);
         failure = bufferedStatus(BufferedStatusWaitMs);
     }
-    if (!failure && bytes && device->write(*bytes) != 0)
+    if (!failure && bytes && m_service.device->write(*bytes) != 0)
         failure = new MOposException(111, 0, "Failed write to device");
     if (!failure)
-        unackedBytes += length;
+        m_unackedBytes += length;
     return failure;
 }
 
-int OposPrinter::checkPrinterSettings()
-{
-    if (!settingsDirty.exchange(0))
-        return 0;
-    int fontB = 0;
-    // A new buffer: requests still holding the old one keep its bytes.
-    settings = model->getPrinterSettings(CharacterSet, internationalCharSet, fontLineChars, lineSpacingDots,
-                                         upsideDown, sideways, fontB);
-    basePrintMode = fontB;
-    return 1;
-}
-
-void OposPrinter::doPrintData(int mode, PrintData* request)
+void PrinterWriter::doPrintData(int mode, PrintData* request)
 {
     static const wchar_t* const M = L"Printer.doPrintData";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Async %ls, Data Count %d", StrTrueFalse(mode == 1), static_cast<int>(request->data.size()));
     request->error.Release();
@@ -272,9 +235,9 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     // Changed settings that a failed request never wrote go with the next
     // print; otherwise the printer would keep the old ones.
     if (request->error.IsSet() && request->settingsChanged && !settingsWritten)
-        settingsDirty = 1;
+        m_printMode.setSettingsDirty(1);
 
-    if (request->error.NotSet() && mode != 1 && (FastSynch == 0 || mode == -1)) {
+    if (request->error.NotSet() && mode != 1 && (m_config.fastSynch() == 0 || mode == -1)) {
         if (t)
             t->TraceF(M, L" Getting buffered status - end of sync print");
         failed(bufferedStatus(BufferedStatusWaitMs));
@@ -282,10 +245,10 @@ void OposPrinter::doPrintData(int mode, PrintData* request)
     traceResult(t, M, request->error.ptr());
 }
 
-MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
+MOposException* PrinterWriter::doPrintBitmap(MPrinterBitmap* bitmap)
 {
     static const wchar_t* const M = L"Printer.doPrintBitmap";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+");
     if (bitmap->PrintRows.empty()) {
@@ -303,8 +266,8 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     MOposException* failure = nullptr;
     // The feed that brings a bitmap line up to the line spacing.
     auto addSpacingFeed = [this](MByteBuffer& out) {
-        if (lineSpacingDots != lineHeightDots)
-            model->addPrintData(&out, PDO_FEED_DOTS, lineSpacingDots - lineHeightDots, nullptr);
+        if (m_printMode.spacingFeedDots() != 0)
+            m_config.model()->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
     };
 
     if (family && (family->type & PBIData::TYPE_COLUMN)) {
@@ -327,7 +290,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
         }
         if (!failure && output.IsSet())
             failure = writeAfterStateAndBufferCheck(output.ptr());
-        if (!failure && lineSpacingDots != lineHeightDots) {
+        if (!failure && m_printMode.spacingFeedDots() != 0) {
             MByteBuffer feed;
             addSpacingFeed(feed);
             failure = writeAfterStateCheck(&feed);
@@ -335,9 +298,9 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     } else if (family && (family->type & PBIData::TYPE_DOWNLOADED)) {
         // The printer holds one downloaded image: no other output may
         // download another between this check, the download and the print.
-        mutil::MMutexLocker hold(device->getDeviceLock(), kForever);
-        if (lastBitmapCookie != bitmap->Cookie) {
-            lastBitmapCookie = -1;
+        mutil::MMutexLocker hold(m_service.device->getDeviceLock(), kForever);
+        if (m_lastBitmapCookie != bitmap->Cookie) {
+            m_lastBitmapCookie = -1;
             MBufClassRef<MByteBuffer> output;
             const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
             if (required != size) {
@@ -347,7 +310,7 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
                 output->append(first->getConstBuffer(), 5, size);
                 failure = writeAfterStateAndBufferCheck(output.ptr());
                 if (!failure) {
-                    lastBitmapCookie = bitmap->Cookie;
+                    m_lastBitmapCookie = bitmap->Cookie;
                     if (t)
                         t->TraceF(M, L"*Download of bitmap succeeded (cookie %ld)", static_cast<long>(bitmap->Cookie));
                 } else if (t) {
@@ -378,15 +341,15 @@ MOposException* OposPrinter::doPrintBitmap(MPrinterBitmap* bitmap)
     return failure;
 }
 
-MOposException* OposPrinter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
+MOposException* PrinterWriter::doPrintFlashBitmap(MPrinterBitmap* bitmap)
 {
     static const wchar_t* const M = L"Printer.doPrintFlashBitmap";
-    mutil::MTrace* t = tracer.ptr();
+    mutil::MTrace* t = m_service.tracer.ptr();
     if (t)
         t->TraceF(M, L"+Bitmap #%d; Mode %d", bitmap->FlashNumber, bitmap->FlashMode);
     int pair[2] = {bitmap->FlashNumber, bitmap->FlashMode};
     MByteBuffer command;
-    model->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
+    m_config.model()->addPrintData(&command, PDO_NV_BITMAP, 0, pair);
     MOposException* failure = writeAfterStateCheck(&command);
     if (!failure)
         failure = bufferedStatus(BufferedStatusWaitMs);
