@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "MCommon.h"
 
@@ -101,6 +103,39 @@ uint8_t* allocateDib(uint32_t dibSize)
     if (p && n > dibSize)
         std::memset(p + dibSize, 0, n - dibSize);
     return p;
+}
+
+// The DIB part of a file known to hold it; null when it cannot be read.
+uint8_t* readSized(FILE* file, uint32_t dibSize)
+{
+    uint8_t* dib = allocateDib(dibSize);
+    if (dib && std::fread(dib, 1, dibSize, file) != dibSize) {
+        delete[] dib;
+        return nullptr;
+    }
+    return dib;
+}
+
+uint8_t* readUnsized(FILE* file, uint32_t dibSize)
+{
+    static const size_t kPiece = 64 * 1024;
+    try {
+        std::vector<uint8_t> got;
+        while (got.size() < dibSize) {
+            const size_t have = got.size();
+            const size_t piece = std::min<size_t>(dibSize - have, kPiece);
+            got.resize(have + piece);
+            const size_t n = std::fread(got.data() + have, 1, piece, file);
+            if (n < piece)
+                return nullptr;
+        }
+        uint8_t* dib = allocateDib(dibSize);
+        if (dib)
+            std::memcpy(dib, got.data(), dibSize);
+        return dib;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 class FileCloser {
@@ -209,19 +244,18 @@ bool MDib::Load(const wchar_t* fileName, LoadStatus& status)
     if (parsedHead != Loaded)
         return fail(parsedHead, status);
     // A regular file says how much follows, so a header that claims more
-    // allocates nothing; other files are read until they end.
+    // allocates nothing. A pipe or a device says nothing: it is read in
+    // pieces, so what the header claims is allocated only once it came.
     struct stat st;
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) < kFileHeadSize + static_cast<uint64_t>(dibSize))
+    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<uint64_t>(st.st_size) < kFileHeadSize + static_cast<uint64_t>(dibSize))
         return fail(TooLittleData, status);
 
-    uint8_t* dib = allocateDib(dibSize);
+    uint8_t* dib = regular ? readSized(file, dibSize) : readUnsized(file, dibSize);
     if (!dib)
         return fail(TooLittleData, status);
     m_dib = dib;
     m_dibSize = dibSize;
-    if (std::fread(m_dib, 1, dibSize, file) != dibSize)
-        return fail(TooLittleData, status);
     Layout layout;
     const LoadStatus parsed = parseDib(static_cast<const unsigned char*>(m_dib), dibSize, layout);
     if (parsed != Loaded)

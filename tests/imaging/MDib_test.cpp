@@ -2,11 +2,15 @@
 // malformed headers an application may hand over.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BmpSpec.h"
@@ -242,6 +246,51 @@ TEST(MDibLoad, HostileHeadersAllocateNoMoreThanTheyBring)
         g_largestArray = 0;
         dib.Load(c.bytes.data(), static_cast<int>(c.bytes.size()), status);
         EXPECT_LE(g_largestArray.load(), c.bytes.size() < 40 ? 40 : c.bytes.size());
+    }
+}
+
+// A pipe does not say how much follows: a header that claims more than the
+// writer sends must not allocate what it claims.
+TEST(MDibLoad, APipeAllocatesNoMoreThanItBrings)
+{
+    upostest::TempDir dir("mdib");
+    const std::string fifo = dir.file("image.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::wstring name(fifo.begin(), fifo.end());
+    BmpSpec hostile = spec(2, 2, 24);
+    hostile.customSize = true;
+    hostile.bfSize = 0xFFFFFF00u;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        MDib::LoadStatus status;
+    } cases[] = {
+        {"header claims 4 GB", hostile.bytes(), MDib::TooLittleData},
+        {"whole image", spec(2, 2, 24).bytes(), MDib::Loaded},
+        {"image of more than one read", spec(300, 200, 24).bytes(), MDib::Loaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Opening a pipe waits for its other end.
+        std::thread writer([&] {
+            FILE* f = std::fopen(fifo.c_str(), "w");
+            if (f) {
+                std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+                std::fclose(f);
+            }
+        });
+        MDib dib;
+        MDib::LoadStatus status = MDib::Loaded;
+        g_largestArray = 0;
+        const bool ok = dib.Load(name.c_str(), status);
+        writer.join();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(ok, c.status == MDib::Loaded);
+        // The file name is converted into an array of its own.
+        EXPECT_LE(g_largestArray.load(), std::max(c.bytes.size(), 4 * (fifo.size() + 1)));
+        if (ok) {
+            EXPECT_EQ(0, std::memcmp(dib.BitmapInfoHeader(), c.bytes.data() + 14, dib.DibSize()));
+        }
     }
 }
 
