@@ -30,6 +30,11 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 
 echo "== installed files"
 (cd "$prefix" && find . -type f -o -type l | sort)
+for required in "$libdir/libuposdevice.so.1" "$libdir/libQuennel.so" "$libdir/libTarvash.so" \
+                "$inc/uposdevice.h" "$inc/uposimage.h" "$libdir/pkgconfig/uposdevice.pc" \
+                "$prefix/bin/printer-simulator" "$prefix/bin/upos-demo"; do
+  [ -e "$required" ] || fail "$required is not installed"
+done
 for forbidden in libuposdevice_testing.so libQuennelNoDebug.so libusb-0.1.so.4; do
   ! find "$prefix" -name "$forbidden*" | grep -q . || fail "$forbidden must not be installed"
 done
