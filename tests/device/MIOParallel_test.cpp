@@ -329,8 +329,9 @@ TEST_F(ParallelTest, AReadHandsOnWhatCameAndReopensTheDevice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
+        const size_t before = sim.sent().size();
         sim.push(hex(c.sent));
-        ASSERT_TRUE(sim.waitForSent(sim.sent().size() + hex(c.sent).size(), Ms(5000)) || true);
+        ASSERT_TRUE(sim.waitForSent(before + hex(c.sent).size(), Ms(5000)));
         MByteBuffer got;
         ASSERT_TRUE(eventually([&] { return io->readPort(got, 100) > 0; }));
         EXPECT_EQ(psim::toHex(psim::Bytes(got.getConstBuffer(), got.getConstBuffer() + got.length())),
