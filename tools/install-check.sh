@@ -3,10 +3,11 @@
 # would: the headers compile alone as C99 and C++17 with -Wall -Werror; a C
 # host builds through pkg-config and a C++ host through the CMake package;
 # the soname and the exported names are checked; the C host and a JVM host
-# (JNA, -Xcheck:jni) print on the installed simulator.
+# (JNA, -Xcheck:jni) print on the installed simulator, and the installed
+# demo on its own simulator with the installed library and sample.
 #   tools/install-check.sh [build folder]     (default build/normal)
 # Run it in namespaces of its own (tools/run-isolated.sh): it uses the
-# loopback addresses 127.0.0.250 and 127.0.0.251. The printing steps claim
+# loopback addresses 127.0.0.250 and 127.0.0.251, and the demo 127.0.0.2. The printing steps claim
 # the printer, whose key file the product library keeps in /etc/: they run
 # only when this user may write there.
 set -euo pipefail
@@ -98,4 +99,8 @@ java -Xcheck:jni -cp "$jna:$work/jvm" JnaHost "$libdir/libuposdevice.so" "$prefi
   127.0.0.251 >"$work/jvm.log" 2>&1 || { cat "$work/jvm.log" >&2; fail "the JVM host failed"; }
 grep -v -e '^WARNING' -e '^\s*at ' -e '^\s*- locked' "$work/jvm.log"
 ! grep -q 'FATAL ERROR' "$work/jvm.log" || fail "the JVM reported a fatal JNI error"
+echo "== the installed demo on its installed library and sample"
+"$prefix/bin/upos-demo" >"$work/demo.log" 2>&1 || { cat "$work/demo.log" >&2; fail "the installed demo failed"; }
+grep -q '^CClose -> 0' "$work/demo.log" && grep -q 'CORNER SHOP' "$work/demo.log" \
+  || { cat "$work/demo.log" >&2; fail "the installed demo did not print its receipt"; }
 echo "install-check passed"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and tests the three flavours: normal, AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ThreadSanitizer; then runs each fuzz target
-# for a bounded time (clang, AddressSanitizer), and installs the normal build
-# into a temporary prefix to use it from C, C++ and a JVM
-# (tools/install-check.sh). Exits non-zero when any configure, build, test,
+# for a bounded time (clang, AddressSanitizer), and installs a build without
+# the tests into a temporary prefix to use it from C, C++, a JVM and the
+# installed demo (tools/install-check.sh). Exits non-zero when any configure, build, test,
 # fuzz or install check fails.
 # Usage: tools/test-all.sh [normal|asan|tsan|fuzz|install ...]
 set -uo pipefail
@@ -26,10 +26,12 @@ for flavour in "${flavours[@]}"; do
       "$root/tools/fuzz/run-fuzzers.sh" "${UPOS_FUZZ_SECONDS:-60}" || failed+=("fuzz")
       continue ;;
     install)
-      echo "=== install: the normal build installed and used"
-      if ! cmake -S "$root" -B "$root/build/normal" -G Ninja -DUPOS_SANITIZE= >/dev/null \
-         || ! cmake --build "$root/build/normal" -j "$jobs" \
-         || ! "$root/tools/run-isolated.sh" "$root/tools/install-check.sh" "$root/build/normal"; then
+      # Built without the tests and benchmarks, as a packager builds it.
+      echo "=== install: the product build installed and used"
+      if ! cmake -S "$root" -B "$root/build/product" -G Ninja -DUPOS_SANITIZE= \
+             -DUPOS_BUILD_TESTS=OFF -DUPOS_BUILD_BENCH=OFF >/dev/null \
+         || ! cmake --build "$root/build/product" -j "$jobs" \
+         || ! "$root/tools/run-isolated.sh" "$root/tools/install-check.sh" "$root/build/product"; then
         failed+=("install")
       fi
       continue ;;
