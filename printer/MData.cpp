@@ -575,7 +575,7 @@ void MData::doBitmap(ParseState& s, const Sequence& q)
         record.data.push_back(s.output);
         s.output = new MByteBuffer();
     }
-    PrintData::appendPlaceholder(*s.output, static_cast<int>(record.bitmaps.size() & 0xFF), number);
+    PrintData::appendPlaceholder(*s.output, static_cast<int>(record.bitmaps.size()), number);
     record.data.push_back(s.output);
     s.output = new MByteBuffer();
     record.bitmaps.push_back(slot);

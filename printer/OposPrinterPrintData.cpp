@@ -23,12 +23,7 @@ MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
 
 void OposPrinter::parseData(bool strict, MByteBuffer& data, PrintData& record)
 {
-    long r = 0;
-    {
-        MData parser(this);
-        r = parser.parseData(strict, data, record);
-    }
-    throwParseResult(r);
+    throwParseResult(MData(this).parseData(strict, data, record));
 }
 
 void OposPrinter::throwParseResult(long result)

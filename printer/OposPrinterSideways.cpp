@@ -147,12 +147,7 @@ void OposPrinter::endRotation()
 
 void OposPrinter::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& record)
 {
-    long r = 0;
-    {
-        MData parser(this);
-        r = parser.parseRotatedData(strict, data, record);
-    }
-    throwParseResult(r);
+    throwParseResult(MData(this).parseRotatedData(strict, data, record));
 }
 
 void OposPrinter::parseRDELHelper(RotatedPrintLine& line, MByteBuffer& column)
