@@ -50,13 +50,6 @@ UPOS_PASSES_FORCED_UNWIND unsigned long ServiceReaper::Body(void*)
             work = std::move(m_work.front());
             m_work.pop_front();
         }
-        try {
-            work();
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (mutil::MException* e) {
-            delete e;
-        } catch (...) {
-        }
+        shielded(work);
     }
 }

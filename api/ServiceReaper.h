@@ -4,6 +4,8 @@
 #include <functional>
 #include <mutex>
 
+#include "MException.h"
+#include "MForcedUnwind.h"
 #include "MThread.h"
 
 // A thread of its own for the work a host thread must not do where it is:
@@ -15,6 +17,10 @@ public:
     // Runs work on the reaper's thread, after the work handed over before.
     // Never throws; work that throws is dropped.
     static void run(std::function<void()> work) noexcept;
+    // Runs work and drops its failure, as the reaper does with its work; a
+    // thread the host ends passes through.
+    template <class Work>
+    UPOS_PASSES_FORCED_UNWIND static void shielded(Work&& work);
 
 private:
     ServiceReaper();
@@ -27,3 +33,16 @@ private:
     bool m_busy = false;
     mutil::MThread<ServiceReaper> m_thread;
 };
+
+template <class Work>
+UPOS_PASSES_FORCED_UNWIND void ServiceReaper::shielded(Work&& work)
+{
+    try {
+        work();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (mutil::MException* e) {
+        delete e;
+    } catch (...) {
+    }
+}

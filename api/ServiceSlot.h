@@ -6,8 +6,6 @@
 #include <mutex>
 
 #include "CallbackScope.h"
-#include "MException.h"
-#include "MForcedUnwind.h"
 #include "ServiceReaper.h"
 
 // How a call uses the service object.
@@ -292,7 +290,7 @@ private:
             std::unique_lock<std::mutex> g(m_lock);
             waitFor(g, [held] { return held->calls == 0; });
         }
-        shielded([&] { delete held->object; });
+        ServiceReaper::shielded([&] { delete held->object; });
         delete held;
         std::lock_guard<std::mutex> g(m_lock);
         --m_retiring;
@@ -301,25 +299,12 @@ private:
 
     static void closeObject(T* object)
     {
-        shielded([&] {
+        ServiceReaper::shielded([&] {
             if (object->opened) {
                 long rc = 0;
                 object->Close(&rc);
             }
         });
-    }
-
-    template <class Work>
-    UPOS_PASSES_FORCED_UNWIND static void shielded(Work&& work)
-    {
-        try {
-            work();
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (mutil::MException* e) {
-            delete e;
-        } catch (...) {
-        }
     }
 
     mutable std::mutex m_lock;

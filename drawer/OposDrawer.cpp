@@ -204,7 +204,7 @@ void OposDrawer::acquireDevice(int timeout, int poll)
     if (t)
         t->TraceA(M, L"+Timeout %d", timeout);
     std::lock_guard<std::mutex> hold(holdLock);
-    try {
+    tracingExit(t, M, [&] {
         if (acquireCount > 0) {
             if (t)
                 t->TraceA(M, L" Already acquired; count now %d", acquireCount.load() + 1);
@@ -229,22 +229,19 @@ void OposDrawer::acquireDevice(int timeout, int poll)
                 mutil::MTimer::Sleep(kAcquireRetryMs);
             }
             acquireCount = 1;
-            {
-                std::lock_guard<std::mutex> state(statusLock);
-                lastDrawerState = -1;
-                lastPowerState = -1;
-                lastReportedPowerState = -1;
-                lastOffline = -1;
-            }
+            forgetReportedStates();
             eventManager.UpdateEventState(mutil::MOposEventManager::condNotAcquired, 0);
         }
-    } catch (MException* e) {
-        if (t)
-            t->TraceA(M, L"-%s", e->what());
-        throw;
-    }
-    if (t)
-        t->TraceA(M, L"-");
+    });
+}
+
+void OposDrawer::forgetReportedStates()
+{
+    std::lock_guard<std::mutex> state(statusLock);
+    lastDrawerState = -1;
+    lastPowerState = -1;
+    lastReportedPowerState = -1;
+    lastOffline = -1;
 }
 
 void OposDrawer::relinquishDevice(int poll)
@@ -285,18 +282,12 @@ void OposDrawer::setDeviceEnabled(int enable)
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceA(M, L"+Value %ls (was %ls)", trueFalse(enable), trueFalse(DeviceEnabled));
-    try {
+    tracingExit(t, M, [&] {
         if ((enable != 0) == (DeviceEnabled != 0)) {
             // nothing to do
         } else if (enable) {
             validateEntry(0);
-            {
-                std::lock_guard<std::mutex> state(statusLock);
-                lastDrawerState = -1;
-                lastPowerState = -1;
-                lastReportedPowerState = -1;
-                lastOffline = -1;
-            }
+            forgetReportedStates();
             acquireDevice(2000, 1);
             enabling = 1;
             try {
@@ -315,13 +306,7 @@ void OposDrawer::setDeviceEnabled(int enable)
             DeviceEnabled = 0;
             PowerState = 2000;
         }
-    } catch (MException* e) {
-        if (t)
-            t->TraceA(M, L"-%s", e->what());
-        throw;
-    }
-    if (t)
-        t->TraceA(M, L"-");
+    });
 }
 
 // --- properties ---------------------------------------------------------------

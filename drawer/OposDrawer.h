@@ -112,6 +112,9 @@ private:
     void readDrawerKeys();
     void soundTone(long durationMs, long frequencyHz);
     void queueStatus(int value);
+    // The drawer, power and offline states last seen and reported as
+    // unknown, so the next status word reports them afresh.
+    void forgetReportedStates();
 
     // Holds this service has on the shared device; host threads only.
     std::mutex holdLock;

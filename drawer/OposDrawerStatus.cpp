@@ -244,7 +244,7 @@ long OposDrawer::CheckHealth(long level, long* result)
     long rc = runOperation(M, result, [&] {
         setRC(0L, 0L);
         CheckHealthText.clear();
-        try {
+        keepingFailureText(failureText, [&] {
             validateEntry(2);
             if (level == 1 || level == 2) {
                 if (&device->doRTS() != &RTSResult::OK)
@@ -252,22 +252,9 @@ long OposDrawer::CheckHealth(long level, long* result)
             } else if (level != 3) {
                 setRC(106);
             }
-        } catch (MException*) {
-            throw;
-        } catch (std::exception& e) {
-            std::string what = e.what();
-            failureText.assign(what.begin(), what.end());
-            throw;
-        }
+        });
     });
-    if (!failureText.empty())
-        CheckHealthText = failureText;
-    if (CheckHealthText.empty()) {
-        if (ResultCode == 0)
-            CheckHealthText = L"Successful";
-        else
-            CheckHealthText = L"Failed: " + getECString(ResultCode, ResultCodeExtended);
-    }
+    settleCheckHealthText(failureText);
     if (result)
         *result = ResultCode;
     return rc;

@@ -83,6 +83,18 @@ std::wstring MOposServiceFrame::getECString(int resultCode, int resultCodeExtend
     return MOposSupport::getECString(nullptr, resultCode, resultCodeExtended);
 }
 
+void MOposServiceFrame::settleCheckHealthText(const std::wstring& failureText)
+{
+    if (!failureText.empty())
+        CheckHealthText = failureText;
+    if (CheckHealthText.empty()) {
+        if (ResultCode == 0)
+            CheckHealthText = L"Successful";
+        else
+            CheckHealthText = L"Failed: " + getECString(ResultCode, ResultCodeExtended);
+    }
+}
+
 void MOposServiceFrame::notSupported(const wchar_t* method, long* result)
 {
     setRC(result, 106, 0);

@@ -75,6 +75,19 @@ protected:
     // failure as result codes, then the exit.
     template <class Body>
     long runOperation(const wchar_t* method, long* result, Body&& body);
+    // A health check's body. The text of a failure that is no library
+    // exception goes into failureText, for CheckHealthText; the failure
+    // passes on.
+    template <class Body>
+    static void keepingFailureText(std::wstring& failureText, Body&& body);
+    // CheckHealthText once a health check ran: the kept failure text when
+    // there is one; else, unless the check wrote it, "Successful" or
+    // "Failed: " with the result text.
+    void settleCheckHealthText(const std::wstring& failureText);
+    // Body between the entry trace the caller wrote and an exit trace: "-",
+    // or "-" with the text of the library exception, which passes on.
+    template <class Body>
+    static void tracingExit(MTrace* t, const wchar_t* method, Body&& body);
 
     // The steps of an open a service supplies, in the order they run. The
     // model the configuration names; false when none is registered.
@@ -179,6 +192,34 @@ long MOposServiceFrame::runOperation(const wchar_t* method, long* result, Body&&
         body();
     });
     return leaveMethod(method, result);
+}
+
+template <class Body>
+void MOposServiceFrame::keepingFailureText(std::wstring& failureText, Body&& body)
+{
+    try {
+        body();
+    } catch (MException*) {
+        throw;
+    } catch (std::exception& e) {
+        const std::string what = e.what();
+        failureText.assign(what.begin(), what.end());
+        throw;
+    }
+}
+
+template <class Body>
+void MOposServiceFrame::tracingExit(MTrace* t, const wchar_t* method, Body&& body)
+{
+    try {
+        body();
+    } catch (MException* e) {
+        if (t)
+            t->TraceA(method, L"-%s", e->what());
+        throw;
+    }
+    if (t)
+        t->TraceA(method, L"-");
 }
 
 template <class Device>

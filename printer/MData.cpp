@@ -575,9 +575,7 @@ void MData::doBitmap(ParseState& s, const Sequence& q)
         record.data.push_back(s.output);
         s.output = new MByteBuffer();
     }
-    s.output->append(PrintData::BitmapHeader, PrintData::PDABitmapSize);
-    s.output->append(static_cast<unsigned char>(record.bitmaps.size() & 0xFF));
-    s.output->append(static_cast<unsigned char>(number));
+    PrintData::appendPlaceholder(*s.output, static_cast<int>(record.bitmaps.size()), number);
     record.data.push_back(s.output);
     s.output = new MByteBuffer();
     record.bitmaps.push_back(slot);
@@ -769,6 +767,17 @@ bool MData::takeBarcodeBlock(ParseState& s, const Sequence& q, MByteBuffer& bloc
     return true;
 }
 
+bool MData::readBarcode(ParseState& s, const MByteBuffer& block, BarCodeEscape& barcode, int& height, int& width,
+                        MByteBuffer& commands)
+{
+    // The sideways page carries the alignment: built left-aligned there.
+    if (barcode.read(block.getConstBuffer(), block.length()) &&
+        buildBarcode(barcode, s.rotated ? -1 : barcode.alignment, height, width, commands))
+        return true;
+    s.reject();
+    return false;
+}
+
 bool MData::buildBarcode(const BarCodeEscape& barcode, int alignment, int& height, int& width,
                          MByteBuffer& commands)
 {
@@ -790,7 +799,7 @@ void MData::doBarcode(ParseState& s, const Sequence& q)
     MByteBuffer block;
     if (!takeBarcodeBlock(s, q, block))
         return;
-    if (printer->printMode().upsideDown() && !(printer->printMode().rotation() & 0x1000)) {
+    if (printer->printMode().upsideDown() && !(printer->printMode().rotation() & PrintModeState::RotateBarcodes)) {
         s.reject();
         return;
     }
@@ -798,12 +807,8 @@ void MData::doBarcode(ParseState& s, const Sequence& q)
     int height = 0;
     int width = 0;
     MByteBuffer commands;
-    if (!barcode.read(block.getConstBuffer(), block.length()) ||
-        !buildBarcode(barcode, barcode.alignment, height, width, commands)) {
-        s.reject();
-        return;
-    }
-    s.output->append(commands);
+    if (readBarcode(s, block, barcode, height, width, commands))
+        s.output->append(commands);
 }
 
 void MData::doLogo(ParseState& s, const Sequence& q)

@@ -147,6 +147,10 @@ private:
     void doBarcode(ParseState& s, const Sequence& q);
     // The # bytes of a barcode sequence, taken out of the data.
     bool takeBarcodeBlock(ParseState& s, const Sequence& q, mutil::MByteBuffer& block);
+    // The barcode of the block read and built into commands (height and
+    // width in dots); false, the sequence rejected, when either fails.
+    bool readBarcode(ParseState& s, const mutil::MByteBuffer& block, BarCodeEscape& barcode, int& height,
+                     int& width, mutil::MByteBuffer& commands);
     // The model's commands; height and width receive the sizes in dots.
     bool buildBarcode(const BarCodeEscape& barcode, int alignment, int& height, int& width,
                       mutil::MByteBuffer& commands);

@@ -24,8 +24,6 @@ namespace {
 
 const wchar_t kMethod[] = L"MData.parseRotatedData";
 
-const int kRotateBarcodes = 0x1000;
-const int kRotateBitmaps = 0x2000;
 // A feed closes at most this many empty lines.
 const int kMaxFeedLines = 20;
 
@@ -142,9 +140,7 @@ void MData::doRotatedBitmap(ParseState& s, const Sequence& q)
         return;
     const MClassRef<MPrinterBitmap>& slot = *stored;
     MBufClassRef<MByteBuffer> placeholder(new MByteBuffer());
-    placeholder->append(PrintData::BitmapHeader, PrintData::PDABitmapSize);
-    placeholder->append(static_cast<unsigned char>(0));
-    placeholder->append(static_cast<unsigned char>(0));
+    PrintData::appendPlaceholder(*placeholder, 0, 0);
     MClassRef<PrintData> request(new PrintData());
     request->data.push_back(placeholder);
     request->bitmaps.push_back(slot);
@@ -171,7 +167,8 @@ void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
     if (!takeBarcodeBlock(s, q, block))
         return;
     const int rotation = printer->printMode().rotation();
-    if (!(rotation & kRotateBarcodes) && (rotation & ~kRotateBitmaps) != printer->properties().rotateSpecial()) {
+    if (!(rotation & PrintModeState::RotateBarcodes) &&
+        (rotation & ~PrintModeState::RotateBitmaps) != printer->properties().rotateSpecial()) {
         s.reject();
         return;
     }
@@ -179,12 +176,8 @@ void MData::doRotatedBarcode(ParseState& s, const Sequence& q)
     MClassRef<RotatedPrintBarcode> built(new RotatedPrintBarcode());
     int height = 0;
     int width = 0;
-    // Built left-aligned: the page position carries the alignment.
-    if (!barcode.read(block.getConstBuffer(), block.length()) ||
-        !buildBarcode(barcode, -1, height, width, built->commands)) {
-        s.reject();
+    if (!readBarcode(s, block, barcode, height, width, built->commands))
         return;
-    }
     RotatedPrintData& record = *s.rotatedRecord;
     built->lineIndex = static_cast<int>(record.lines.size());
     built->height = height;

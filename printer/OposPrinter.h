@@ -204,6 +204,9 @@ private:
     void clearForHost() override;
     mutil::MBufClassRef<mutil::MByteBuffer> retrySettings() override;
 
+    // A strict parse's result as the exception its method throws: 106,
+    // 111 or another code; nothing for 0.
+    static void throwParseResult(long result);
     // The model's kiosk gate; 0 without a model.
     int modelGate() const;
     // The second group of unsupported methods: a closed, unclaimed or

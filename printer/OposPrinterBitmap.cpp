@@ -20,9 +20,6 @@ using mutil::MOposException;
 
 namespace {
 
-// The last RotatePrint asked for bitmaps to be rotated too.
-const int kRotateBitmaps = 0x2000;
-
 // Print data of a bitmap request: the placeholder of bitmap 0.
 const unsigned char kPlaceholder[6] = {0x00, 0x42, 0x4D, 0x00, 0x00, 0x00};
 
@@ -76,7 +73,8 @@ long OposPrinter::SetBitmap(long bitmapNumber, long station, wchar_t* fileName, 
 
         // A stored bitmap is built unrotated unless bitmaps rotate too.
         RotationRestore restore(m_printMode, false);
-        if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps)) {
+        if ((m_printMode.upsideDown() || m_printMode.sideways()) &&
+            !(m_printMode.rotation() & PrintModeState::RotateBitmaps)) {
             m_printMode.setUpsideDown(0);
             m_printMode.setSideways(0);
         }
@@ -127,7 +125,8 @@ long OposPrinter::PrintMemoryBitmap(long station, wchar_t* data, long type, long
 
 void OposPrinter::buildAndPrintBitmap(std::wstring& name, long width, long alignment, MDib* image)
 {
-    if ((m_printMode.upsideDown() || m_printMode.sideways()) && !(m_printMode.rotation() & kRotateBitmaps))
+    if ((m_printMode.upsideDown() || m_printMode.sideways()) &&
+        !(m_printMode.rotation() & PrintModeState::RotateBitmaps))
         throw new MOposException(106, "In RotatePrint and bitmap rotation not selected");
     if (alignment < -3)
         throw new MOposException(106, "Invalid Alignment.");

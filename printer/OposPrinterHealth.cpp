@@ -86,7 +86,7 @@ long OposPrinter::CheckHealth(long level, long* result)
         CheckHealthText.clear();
     std::wstring failureText;
     runMethod(M, result, 13, 2, false, [&] {
-        try {
+        keepingFailureText(failureText, [&] {
             switch (level) {
             case 1:
                 if (!device->doRTS().Equals(RTSResult::OK))
@@ -114,24 +114,11 @@ long OposPrinter::CheckHealth(long level, long* result)
             default:
                 throw new MOposException(106);
             }
-        } catch (mutil::MException*) {
-            throw;
-        } catch (std::exception& e) {
-            const std::string what = e.what();
-            failureText.assign(what.begin(), what.end());
-            throw;
-        }
+        });
     });
     if (!result)
         return 0;
-    if (!failureText.empty())
-        CheckHealthText = failureText;
-    if (CheckHealthText.empty()) {
-        if (ResultCode == 0)
-            CheckHealthText = L"Successful";
-        else
-            CheckHealthText = L"Failed: " + getECString(ResultCode, ResultCodeExtended);
-    }
+    settleCheckHealthText(failureText);
     *result = ResultCode;
     return 0;
 }

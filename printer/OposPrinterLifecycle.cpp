@@ -67,7 +67,7 @@ void OposPrinter::setDeviceEnabled(int enable)
     mutil::MTrace* t = tracer.ptr();
     if (t)
         t->TraceA(M, L"+Value %ls (was %ls)", StrTrueFalse(enable), StrTrueFalse(DeviceEnabled));
-    try {
+    tracingExit(t, M, [&] {
         validateEntry(1, 0);
         if ((enable != 0) == (DeviceEnabled != 0)) {
             // already so
@@ -114,13 +114,7 @@ void OposPrinter::setDeviceEnabled(int enable)
             if (model()->use2ST)
                 m_printMode.kioskCommands().clear();
         }
-    } catch (MException* e) {
-        if (t)
-            t->TraceA(M, L"-%s", e->what());
-        throw;
-    }
-    if (t)
-        t->TraceA(M, L"-");
+    });
 }
 
 long OposPrinter::ClearOutput(long* result)

@@ -16,12 +16,6 @@ using mutil::MOposException;
 
 namespace {
 
-const long kNormal = 1;
-const long kRight90 = 0x101;
-const long kLeft90 = 0x102;
-const long kRotate180 = 0x103;
-const long kBarcodeFlag = 0x1000;
-
 // Host values beyond an int are out of every range the model accepts.
 int clampToInt(long v)
 {
@@ -109,16 +103,17 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         return;
     }
 
-    if (m_properties.rotateSpecial() == kRight90 || m_properties.rotateSpecial() == kLeft90) {
+    if (m_properties.rotateSpecial() == PrintModeState::RotateRight90 ||
+        m_properties.rotateSpecial() == PrintModeState::RotateLeft90) {
         // One barcode on a sideways page of its own.
         long rc = 0;
-        RotatePrint(station, m_properties.rotateSpecial() | kBarcodeFlag, &rc);
+        RotatePrint(station, m_properties.rotateSpecial() | PrintModeState::RotateBarcodes, &rc);
         if (rc != 0)
             return;
         long barcodeRc = 0;
         PrintBarCode(station, data, symbology, height, width, alignment, textPosition, length, &barcodeRc);
         const long barcodeExt = ResultCodeExtended;
-        RotatePrint(station, kNormal, &rc);
+        RotatePrint(station, PrintModeState::RotateNormal, &rc);
         if (barcodeRc != 0)
             setRC(barcodeRc, barcodeExt);
         return;
@@ -135,7 +130,7 @@ void OposPrinter::printBarCodeNow(long station, wchar_t* data, long symbology, l
         return;
     }
 
-    const int turned = m_printMode.upsideDown() || m_properties.rotateSpecial() == kRotate180 ? 1 : 0;
+    const int turned = m_printMode.upsideDown() || m_properties.rotateSpecial() == PrintModeState::Rotate180 ? 1 : 0;
     if (turned == m_printMode.upsideDown()) {
         printOrEnqueue(m_properties.asyncMode(), request.ptr());
         return;

@@ -23,15 +23,17 @@ MBufClassRef<MByteBuffer> OposPrinter::getPrintMode()
 
 void OposPrinter::parseData(bool strict, MByteBuffer& data, PrintData& record)
 {
-    long r = 0;
-    {
-        MData parser(this);
-        r = parser.parseData(strict, data, record);
-    }
-    if (r == 106)
+    throwParseResult(MData(this).parseData(strict, data, record));
+}
+
+void OposPrinter::throwParseResult(long result)
+{
+    if (result == 106)
         throw new MOposException(106, "Illegal: Some invalid but coercible sequences");
-    if (r == 111)
+    if (result == 111)
         throw new MOposException(111, "Failure: Some illegal sequences");
+    if (result != 0)
+        throw new MOposException(static_cast<int>(result), "Error");
 }
 
 long OposPrinter::SetLogo(long location, wchar_t* data, long length, long* result)

@@ -20,13 +20,6 @@ using mutil::MOposException;
 
 namespace {
 
-const long kNormal = 1;
-const long kRight90 = 0x101;
-const long kLeft90 = 0x102;
-const long kRotate180 = 0x103;
-const long kBarcodeFlag = 0x1000;
-const long kBitmapFlag = 0x2000;
-
 // Page directions: the text runs down the paper, or up it.
 const int kDirectionRight = 0x33;
 const int kDirectionLeft = 0x31;
@@ -37,9 +30,9 @@ const int kPageChunkBytes = 0xBFF;
 const wchar_t* rotationName(long kind)
 {
     switch (kind) {
-    case kRight90: return L"R90";
-    case kLeft90: return L"L90";
-    case kRotate180: return L"180";
+    case PrintModeState::RotateRight90: return L"R90";
+    case PrintModeState::RotateLeft90: return L"L90";
+    case PrintModeState::Rotate180: return L"180";
     default: return L"0";
     }
 }
@@ -58,18 +51,18 @@ void OposPrinter::rotate(long value)
 {
     static const wchar_t* const M = L"Printer.RotatePrint";
     mutil::MTrace* t = tracer.ptr();
-    const long kind = value & ~(kBarcodeFlag | kBitmapFlag);
+    const long kind = value & ~(PrintModeState::RotateBarcodes | PrintModeState::RotateBitmaps);
     const wchar_t* name = rotationName(kind);
-    if ((value & kBarcodeFlag) && model()->recBarCodeRotationList.find(name) == std::wstring::npos)
+    if ((value & PrintModeState::RotateBarcodes) && model()->recBarCodeRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint barcode rotation %ls is not supported", name);
-    if ((value & kBitmapFlag) && model()->recBitmapRotationList.find(name) == std::wstring::npos)
+    if ((value & PrintModeState::RotateBitmaps) && model()->recBitmapRotationList.find(name) == std::wstring::npos)
         throw new MOposException(106, "RotatePrint bitmap rotation %ls is not supported", name);
 
     const bool right = m_printMode.sideways() && !m_printMode.upsideDown();
     const bool left = m_printMode.sideways() && m_printMode.upsideDown();
     const bool turned = !m_printMode.sideways() && m_printMode.upsideDown();
     switch (kind) {
-    case kNormal:
+    case PrintModeState::RotateNormal:
         if (!m_printMode.sideways() && !m_printMode.upsideDown()) {
             if (t)
                 t->TraceN(M, L" No rotation in progress - ignoring");
@@ -77,9 +70,9 @@ void OposPrinter::rotate(long value)
             endRotation();
         }
         break;
-    case kRight90:
-    case kLeft90: {
-        const bool toRight = kind == kRight90;
+    case PrintModeState::RotateRight90:
+    case PrintModeState::RotateLeft90: {
+        const bool toRight = kind == PrintModeState::RotateRight90;
         const wchar_t* label = toRight ? L"Right90" : L"Left90";
         if (toRight ? right : left) {
             if (t)
@@ -100,7 +93,7 @@ void OposPrinter::rotate(long value)
             t->TraceN(M, L" %ls is on", label);
         break;
     }
-    case kRotate180:
+    case PrintModeState::Rotate180:
         if (turned) {
             if (t)
                 t->TraceN(M, L" Rotate180 continuing");
@@ -121,7 +114,7 @@ void OposPrinter::rotate(long value)
     m_printMode.setRotation(static_cast<int>(value));
     // Barcodes go into the sideways output only while the rotation in
     // force asked for them, so that the layout does not drop them.
-    m_printMode.setRotateBarcodes(m_printMode.sideways() && (value & kBarcodeFlag) ? 1 : 0);
+    m_printMode.setRotateBarcodes(m_printMode.sideways() && (value & PrintModeState::RotateBarcodes) ? 1 : 0);
 }
 
 void OposPrinter::endRotation()
@@ -154,17 +147,7 @@ void OposPrinter::endRotation()
 
 void OposPrinter::parseRotatedData(bool strict, MByteBuffer& data, RotatedPrintData& record)
 {
-    long r = 0;
-    {
-        MData parser(this);
-        r = parser.parseRotatedData(strict, data, record);
-    }
-    if (r == 106)
-        throw new MOposException(106, "Illegal: Some invalid but coercible sequences");
-    if (r == 111)
-        throw new MOposException(111, "Failure: Some illegal sequences");
-    if (r != 0)
-        throw new MOposException(static_cast<int>(r), "Error");
+    throwParseResult(MData(this).parseRotatedData(strict, data, record));
 }
 
 void OposPrinter::parseRDELHelper(RotatedPrintLine& line, MByteBuffer& column)

@@ -11,7 +11,6 @@ namespace {
 
 const long kBegin = 11;
 const long kEnd = 12;
-const long kNormal = 1;
 
 } // namespace
 
@@ -63,7 +62,7 @@ void OposPrinter::endTransaction(long station)
     if (m_printMode.upsideDown() || m_printMode.sideways()) {
         const long resume = m_printMode.rotation();
         long rc = 0;
-        RotatePrint(station, kNormal, &rc);
+        RotatePrint(station, PrintModeState::RotateNormal, &rc);
         if (rc != 0) {
             failure = rc;
             failureExt = ResultCodeExtended;

@@ -20,6 +20,13 @@ bool PrintData::isPlaceholder(const mutil::MByteBuffer& buffer)
     return b[0] == BitmapHeader[0] && b[1] == BitmapHeader[1] && b[2] == BitmapHeader[2] && b[3] == BitmapHeader[3];
 }
 
+void PrintData::appendPlaceholder(mutil::MByteBuffer& buffer, int position, int slot)
+{
+    buffer.append(BitmapHeader, PDABitmapSize);
+    buffer.append(static_cast<unsigned char>(position & 0xFF));
+    buffer.append(static_cast<unsigned char>(slot));
+}
+
 void PrintData::releasePrinted()
 {
     for (mutil::MBufClassRef<mutil::MByteBuffer>& buffer : data) {

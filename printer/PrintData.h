@@ -26,6 +26,8 @@ public:
 
     // True for a buffer that stands for a bitmap.
     static bool isPlaceholder(const mutil::MByteBuffer& buffer);
+    // A placeholder into buffer: position in bitmaps, stored-bitmap slot.
+    static void appendPlaceholder(mutil::MByteBuffer& buffer, int position, int slot);
 
     // Drops what a printed request holds; the shared settings stay intact.
     void releasePrinted();

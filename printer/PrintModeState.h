@@ -27,6 +27,15 @@ public:
     PrintModeState(const PrintModeState&) = delete;
     PrintModeState& operator=(const PrintModeState&) = delete;
 
+    // The RotatePrint values, and its flags that turn barcodes and bitmaps
+    // as well.
+    static constexpr int RotateNormal = 1;
+    static constexpr int RotateRight90 = 0x101;
+    static constexpr int RotateLeft90 = 0x102;
+    static constexpr int Rotate180 = 0x103;
+    static constexpr int RotateBarcodes = 0x1000;
+    static constexpr int RotateBitmaps = 0x2000;
+
     int basePrintMode() const { return m_basePrintMode; }
     void setBasePrintMode(int mode) { m_basePrintMode = mode; }
     int currentPrintMode() const { return m_currentPrintMode; }

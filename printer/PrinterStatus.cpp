@@ -289,47 +289,39 @@ int PrinterStatus::settleStatusWord(int& status, StatusEvents& events)
         if (t)
             t->TraceF(M, L"- DeviceIoControl begin portHandle 0x%X", static_cast<unsigned int>(handle));
         int byte = 0;
-        bool known = readParallelStatus(io, byte);
-        if (t)
-            t->TraceF(M, L"- DeviceIoControl once portHandle 0x%X 0x%X lpInBuffer 0x%x",
-                      static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
-                      static_cast<unsigned int>(byte));
+        // One status request of the port, traced as the first or the second.
+        auto request = [&](const wchar_t* pass) {
+            const bool answered = readParallelStatus(io, byte);
+            if (t)
+                t->TraceF(M, L"- DeviceIoControl %ls portHandle 0x%X 0x%X lpInBuffer 0x%x", pass,
+                          static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
+                          static_cast<unsigned int>(byte));
+            return answered;
+        };
+        // The port's state, between the two traces of the verdict.
+        auto settle = [&](const wchar_t* verdict, int paraOffline) {
+            if (t)
+                t->TraceF(M, L"- DeviceIoControl %ls printStatus1=0x%x %d", verdict,
+                          static_cast<unsigned int>(status), byte);
+            m_paraOffline = paraOffline;
+            if (t)
+                t->TraceF(M, L"- DeviceIoControl %ls printStatus2=0x%x %d", verdict,
+                          static_cast<unsigned int>(status), byte);
+        };
+        bool known = request(L"once");
         const bool paperOrCover = paper == SUE_REC_EMPTY || cover == SUE_COVER_OPEN;
         if (!known) {
             m_paraOffline = -1;
         } else if (byte & kParallelOfflineBits) {
-            known = readParallelStatus(io, byte);
-            if (t)
-                t->TraceF(M, L"- DeviceIoControl twice portHandle 0x%X 0x%X lpInBuffer 0x%x",
-                          static_cast<unsigned int>(handle), static_cast<unsigned int>(handle),
-                          static_cast<unsigned int>(byte));
-            if (!known) {
+            known = request(L"twice");
+            if (!known)
                 m_paraOffline = -1;
-            } else if (byte & kParallelOfflineBits) {
-                if (t)
-                    t->TraceF(M, L"- DeviceIoControl OFFLINE loopStatusTime=%d printStatus1=0x%x %d", 2,
-                              static_cast<unsigned int>(status), byte);
-                m_paraOffline = 1;
-                if (t)
-                    t->TraceF(M, L"- DeviceIoControl OFFLINE loopStatusTime=%d printStatus2=0x%x %d", 2,
-                              static_cast<unsigned int>(status), byte);
-            } else {
-                if (t)
-                    t->TraceF(M, L"- DeviceIoControl ONLINE once printStatus1=0x%x %d",
-                              static_cast<unsigned int>(status), byte);
-                m_paraOffline = paperOrCover ? 1 : 0;
-                if (t)
-                    t->TraceF(M, L"- DeviceIoControl ONLINE once printStatus2=0x%x %d",
-                              static_cast<unsigned int>(status), byte);
-            }
+            else if (byte & kParallelOfflineBits)
+                settle(L"OFFLINE loopStatusTime=2", 1);
+            else
+                settle(L"ONLINE once", paperOrCover ? 1 : 0);
         } else {
-            if (t)
-                t->TraceF(M, L"- DeviceIoControl ONLINE twice printStatus1=0x%x %d",
-                          static_cast<unsigned int>(status), byte);
-            m_paraOffline = paperOrCover ? 1 : 0;
-            if (t)
-                t->TraceF(M, L"- DeviceIoControl ONLINE twice printStatus2=0x%x %d",
-                          static_cast<unsigned int>(status), byte);
+            settle(L"ONLINE twice", paperOrCover ? 1 : 0);
         }
 
         if (m_paraOffline == -1) {

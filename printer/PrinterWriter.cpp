@@ -269,6 +269,16 @@ MOposException* PrinterWriter::doPrintBitmap(MPrinterBitmap* bitmap)
         if (m_printMode.spacingFeedDots() != 0)
             m_config.model()->addPrintData(&out, PDO_FEED_DOTS, m_printMode.spacingFeedDots(), nullptr);
     };
+    // The whole image in the family's line form, for the downloaded and the
+    // raster forms; null, or the failure when the sizes disagree.
+    auto imageLines = [&](MBufClassRef<MByteBuffer>& output) -> MOposException* {
+        const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
+        if (required != size)
+            return new MOposException(
+                104, 0, "*Internal error: Bitmap's data size (%d) mismatch with required (%d)", size, required);
+        output->append(first->getConstBuffer(), 5, size);
+        return nullptr;
+    };
 
     if (family && (family->type & PBIData::TYPE_COLUMN)) {
         MBufClassRef<MByteBuffer> output;
@@ -302,12 +312,8 @@ MOposException* PrinterWriter::doPrintBitmap(MPrinterBitmap* bitmap)
         if (m_lastBitmapCookie != bitmap->Cookie) {
             m_lastBitmapCookie = -1;
             MBufClassRef<MByteBuffer> output;
-            const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
-            if (required != size) {
-                failure = new MOposException(
-                    104, 0, "*Internal error: Bitmap's data size (%d) mismatch with required (%d)", size, required);
-            } else {
-                output->append(first->getConstBuffer(), 5, size);
+            failure = imageLines(output);
+            if (!failure) {
                 failure = writeAfterStateAndBufferCheck(output.ptr());
                 if (!failure) {
                     m_lastBitmapCookie = bitmap->Cookie;
@@ -328,14 +334,9 @@ MOposException* PrinterWriter::doPrintBitmap(MPrinterBitmap* bitmap)
         }
     } else if (family && (family->type & PBIData::TYPE_RASTER)) {
         MBufClassRef<MByteBuffer> output;
-        const int required = family->lineFn(output, mode, bitmap->BitsWide, bitmap->DotsPerRow);
-        if (required != size) {
-            failure = new MOposException(
-                104, 0, "*Internal error: Bitmap's data size (%d) mismatch with required (%d)", size, required);
-        } else {
-            output->append(first->getConstBuffer(), 5, size);
+        failure = imageLines(output);
+        if (!failure)
             failure = writeAfterStateAndBufferCheck(output.ptr());
-        }
     }
     traceResult(t, M, failure);
     return failure;

@@ -17,25 +17,16 @@
 #include "MByteBuffer.h"
 #include "MData.h"
 #include "MException.h"
-#include "MPaths.h"
 #include "MPrinterBitmap.h"
 #include "Model2ST.h"
 #include "ModelInfo.h"
-#include "ModelRegistry.h"
 #include "OposPrinter.h"
+#include "ParserFuzzSupport.h"
 #include "PrintData.h"
 
 namespace {
 
 OposPrinter* g_printer;
-std::vector<ModelInfo*>* g_models;
-std::string* g_folder;
-
-void removeFolder()
-{
-    if (g_folder)
-        fuzz::removeTree(*g_folder);
-}
 
 std::wstring decodeUtf8(const uint8_t* p, size_t n)
 {
@@ -95,24 +86,7 @@ void checkRecord(PrintData& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Nothing here should reach the product's system folder.
-    g_folder = new std::string(fuzz::makeTempFolder("upos-fuzz-print"));
-    mutil::MPaths::set(mutil::MPaths::SystemFolder, *g_folder + "/");
-    atexit(removeFolder);
-
-    ModelInitialization();
-    g_models = new std::vector<ModelInfo*>;
-    for (const auto& entry : g_Models)
-        g_models->push_back(entry.second);
-
-    g_printer = new OposPrinter();
-    // Three stored bitmaps, so that placeholders are made; the parser only
-    // refers to them.
-    for (int slot : {0, 4, 19})
-        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
-    // Logos that hold sequences, and that print each other.
-    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
-    g_printer->images().setBottomLogo(L"\x1b|2CBOTTOM\x1b|1C\x1b|tL");
+    g_printer = fuzz::makeParserPrinter("upos-fuzz-print", L"\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 
@@ -122,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const unsigned sel = data[0];
     const bool strict = (sel & 1) != 0;
-    ModelInfo* model = (*g_models)[((sel >> 1) & 7) % g_models->size()];
+    ModelInfo* model = fuzz::parserModel(sel);
     const int width = (sel >> 4) & 3;
     const int variant = (sel >> 6) & 3;
 
@@ -149,25 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mutil::MBufClassRef<mutil::MByteBuffer> bytes = p.convertData(text);
     PrintData* record = new PrintData();
     mutil::MClassRef<PrintData> hold(record);
-    long result = 0;
-    bool threw = false;
-    try {
+    const bool parsed = fuzz::parsedWithin(strict, [&] {
         MData parser(&p);
-        result = parser.parseData(strict, bytes.ref(), *record);
-    } catch (mutil::MException* e) {
-        // The method frame turns these into result codes (a refused
-        // barcode, for one); they are no fault of the parse.
-        delete e;
-        threw = true;
-    } catch (...) {
-        threw = true;
-    }
-    if (threw)
-        return 0;
-    if (strict)
-        FUZZ_CHECK(result == 0 || result == 106 || result == 111, "strict result");
-    else
-        FUZZ_CHECK(result == 0, "printing mode reports nothing");
-    checkRecord(*record);
+        return parser.parseData(strict, bytes.ref(), *record);
+    });
+    if (parsed)
+        checkRecord(*record);
     return 0;
 }

@@ -16,26 +16,17 @@
 #include "MByteBuffer.h"
 #include "MData.h"
 #include "MException.h"
-#include "MPaths.h"
 #include "MPrinterBitmap.h"
 #include "Model2ST.h"
 #include "ModelInfo.h"
-#include "ModelRegistry.h"
 #include "OposPrinter.h"
+#include "ParserFuzzSupport.h"
 #include "PrintData.h"
 #include "RotatedPrintData.h"
 
 namespace {
 
 OposPrinter* g_printer;
-std::vector<ModelInfo*>* g_models;
-std::string* g_folder;
-
-void removeFolder()
-{
-    if (g_folder)
-        fuzz::removeTree(*g_folder);
-}
 
 size_t nonBlank(const RotatedPrintLine& line, int baseMode)
 {
@@ -89,20 +80,7 @@ void checkBitmapRequests(const OposPrinter& p, size_t expected)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_folder = new std::string(fuzz::makeTempFolder("upos-fuzz-sideways"));
-    mutil::MPaths::set(mutil::MPaths::SystemFolder, *g_folder + "/");
-    atexit(removeFolder);
-
-    ModelInitialization();
-    g_models = new std::vector<ModelInfo*>;
-    for (const auto& entry : g_Models)
-        g_models->push_back(entry.second);
-
-    g_printer = new OposPrinter();
-    for (int slot : {0, 4, 19})
-        g_printer->images().storeBitmap(slot, new MPrinterBitmap(g_printer, nullptr));
-    g_printer->images().setTopLogo(L"\x1b|cA\x1b|bCTOP\x1b|!bC\x1b|bL\n");
-    g_printer->images().setBottomLogo(L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL");
+    g_printer = fuzz::makeParserPrinter("upos-fuzz-sideways", L"\x1b|rA\x1b|2CBOTTOM\x1b|1C\x1b|tL");
     return 0;
 }
 
@@ -112,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const unsigned sel = data[0];
     const bool strict = (sel & 1) != 0;
-    ModelInfo* model = (*g_models)[((sel >> 1) & 7) % g_models->size()];
+    ModelInfo* model = fuzz::parserModel(sel);
     static const int kRotations[4] = {0x101, 0x102, 0x1101, 0x2102};
     static const int kRotateSpecial[4] = {1, 0x101, 0x102, 0x103};
     const int rotation = kRotations[(sel >> 4) & 3];
@@ -135,25 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     mutil::MByteBuffer bytes(data + 1, static_cast<int>(size - 1));
     RotatedPrintData record;
-    long result = 0;
-    bool threw = false;
-    try {
+    const bool parsed = fuzz::parsedWithin(strict, [&] {
         MData parser(&p);
-        result = parser.parseRotatedData(strict, bytes, record);
-    } catch (mutil::MException* e) {
-        delete e;
-        threw = true;
-    } catch (...) {
-        threw = true;
-    }
-    if (threw)
+        return parser.parseRotatedData(strict, bytes, record);
+    });
+    if (!parsed)
         return 0;
-    if (strict) {
-        FUZZ_CHECK(result == 0 || result == 106 || result == 111, "strict result");
+    if (strict)
         checkBitmapRequests(p, 0);
-    } else {
-        FUZZ_CHECK(result == 0, "printing mode reports nothing");
-    }
     const size_t collected = p.sidewaysCollector().bitmaps().size();
     checkBitmapRequests(p, collected);
     checkRecord(record, *model, p.printMode().basePrintMode());
@@ -165,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.sidewaysCollector().begin();
     p.sidewaysCollector().append(mutil::MByteBuffer(data + 1, static_cast<int>(size - 1)));
     p.transaction().begin(0, mutil::MBufClassRef<mutil::MByteBuffer>());
+    bool threw = false;
     try {
         p.printRotatedData();
     } catch (mutil::MException* e) {
