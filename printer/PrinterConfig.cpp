@@ -113,7 +113,11 @@ void PrinterConfig::readOptions(const mutil::MConfigData& data, mutil::MTrace* t
     const int lineWidth = option(L"OptionLineWidth", optLineWidth, 58, 80);
     const int leftMargin = option(L"OptionLeftMargin", optLeftMargin, 0, 7);
     const int rightMargin = option(L"OptionRightMargin", optRightMargin, 0, 9);
-    int lineChars = option(L"OptionRecLineChars", optRecLineChars, INT_MIN, INT_MAX);
+    // Below one character a line is replaced by the font's full line, with
+    // a trace of its own.
+    int lineChars = decimal(optRecLineChars);
+    if (lineChars >= 1)
+        lineChars = option(L"OptionRecLineChars", optRecLineChars, INT_MIN, INT_MAX);
     const int lineSpacing = option(L"OptionRecLineSpacing", optRecLineSpacing, INT_MIN, INT_MAX);
     const int blockSize = option(L"OptionAsyncBlockSize", optAsyncBlockSize, INT_MIN, INT_MAX);
     const int barcodeWidth = option(L"OptionBarcodeWidth", optBarcodeWidth, INT_MIN, INT_MAX);
@@ -143,10 +147,11 @@ void PrinterConfig::readOptions(const mutil::MConfigData& data, mutil::MTrace* t
         else if (present == L"enable")
             m_model->presenterEnable = 1;
         const std::wstring startLength = data.data(L"OptionPresentStartLength", L"");
-        m_model->presentStartLength = startLength.empty() ? 0 : decimal(startLength);
+        m_model->presentStartLength =
+            startLength.empty() ? 0 : option(L"OptionPresentStartLength", startLength, INT_MIN, INT_MAX);
         const std::wstring waitTime = data.data(L"OptionPresenterWaitTime", L"");
         if (!waitTime.empty())
-            m_model->presenterWaitTime = decimal(waitTime);
+            m_model->presenterWaitTime = option(L"OptionPresenterWaitTime", waitTime, INT_MIN, INT_MAX);
         const std::wstring mode = data.data(L"OptionPresenterModeSet", L"");
         if (mode == L"Retraction mode")
             m_model->presenterMode = 0;
@@ -179,7 +184,9 @@ void PrinterConfig::readOptions(const mutil::MConfigData& data, mutil::MTrace* t
     m_code128CodeSet = optCode128CodeSet == L"Code C" ? 'C' : 'A';
     m_model->code128CodeSet = static_cast<char>(m_code128CodeSet);
     options.unlock();
-    m_characterSet = mutil::EqualNoCase(optCharacterSet, L"katakana") ? 932 : decimal(optCharacterSet);
+    m_characterSet = mutil::EqualNoCase(optCharacterSet, L"katakana")
+                         ? 932
+                         : option(L"OptionDefaultCharacterSet", optCharacterSet, INT_MIN, INT_MAX);
     if (optHalftoneMethod == L"0:Threshold")
         m_halftoneMethod = 0;
     else if (optHalftoneMethod == L"2:Bayer M4 Algo")

@@ -70,7 +70,8 @@ TEST_F(TraceTest, OpenAndFrameTexts)
     c.set(L"EscChar", L"20");
     c.set(L"AsyncBlock", L"0");
     c.set(L"MarkFeed", L"yes");
-    c.set(L"OptionRecLineChars", L"0");
+    c.set(L"OptionRecLineChars", L"-5x");
+    c.set(L"OptionDefaultCharacterSet", L"437x");
     c.set(L"OptionLineWidth", L"abc");
     c.set(L"OptionLeftMargin", L"12");
     c.set(L"OptionAsyncBlockSize", L"1O");
@@ -89,7 +90,8 @@ TEST_F(TraceTest, OpenAndFrameTexts)
         "Printer.OpenService Invalid 'OptionLineWidth' value abc; set 58",
         "Printer.OpenService Invalid 'OptionLeftMargin' value 12; set 7",
         "Printer.OpenService Invalid 'OptionAsyncBlockSize' value 1O; set 1",
-        "Printer.OpenService Invalid 'OptionRecLineChars' value 0; set default of 42",
+        "Printer.OpenService Invalid 'OptionRecLineChars' value -5; set default of 42",
+        "Printer.OpenService Invalid 'OptionDefaultCharacterSet' value 437x; set 437",
         "Printer.OpenService Invalid 'FastSynch' value n; set default of True",
         "Printer.OpenService Invalid 'EscChar' value 0x20; disabled",
         "Printer.OpenService Invalid 'AsyncBlock' value 0; set default of 10",
@@ -108,6 +110,20 @@ TEST_F(TraceTest, OpenAndFrameTexts)
     // Values read as they stand leave no such line.
     EXPECT_EQ(t.find("Invalid 'OptionRightMargin'"), std::string::npos) << t;
     EXPECT_EQ(t.find("Invalid 'OptionRecLineSpacing'"), std::string::npos) << t;
+    // A line below one character is told once, with the value replaced.
+    EXPECT_EQ(t.find("Invalid 'OptionRecLineChars' value -5x"), std::string::npos) << t;
+}
+
+TEST_F(TraceTest, KioskPresenterNumbers)
+{
+    upostest::HostConfig c = upostest::kioskConfig(L"WY-Vimba", L"127.0.0.105");
+    c.set(L"OptionPresent", L"enable");
+    c.set(L"OptionPresentStartLength", L"12mm");
+    c.set(L"OptionPresenterWaitTime", L"5");
+    const std::string t = traced(c, [](OposPrinter&, long r) { EXPECT_EQ(r, 0); });
+    EXPECT_NE(t.find("Printer.OpenService Invalid 'OptionPresentStartLength' value 12mm; set 12"), std::string::npos)
+        << t;
+    EXPECT_EQ(t.find("Invalid 'OptionPresenterWaitTime'"), std::string::npos) << t;
 }
 
 TEST_F(TraceTest, FailedOpenTexts)
