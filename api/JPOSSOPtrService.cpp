@@ -13,7 +13,6 @@
 
 namespace {
 
-const long kFailure = 104;
 const long kIllegal = 106;
 // Two characters a byte and a terminator must still be counted in an int.
 const long kMaxStatisticsBytes = (INT_MAX - 1) / 2;

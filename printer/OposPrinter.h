@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <stack>
 #include <string>
 
 #include "uposdevice_types.h"
@@ -23,6 +24,7 @@
 #include "TransactionCollector.h"
 
 class ModelInfo;
+class Model2ST;
 class MDib;
 class RotatedPrintData;
 class RotatedPrintLine;
@@ -166,6 +168,13 @@ public:
     // throws 106.
     mutil::MBufClassRef<mutil::MByteBuffer> buildBinFile(int gate, std::wstring& fileName, int& imageNumber);
     static constexpr int MaxBinFileBytes = 999999;
+    // The kiosk's orientation markers that a transaction begin pushes: the
+    // front and the back not rotated.
+    static constexpr int FRONT_NOT_ROTATE = 2;
+    static constexpr int BACK_NOT_ROTATE = 4;
+    // Empties the kiosk's orientation markers and gives the n of the
+    // 1F 63 n command they ask for, or -1 when they name no pair of sides.
+    static int kioskOrientation(std::stack<int>& pending);
     static const int StoredBitmapCount = StoredImages::BitmapCount;
 
     // The parts.
@@ -229,6 +238,10 @@ private:
                          long textPosition, long length, const mutil::MByteBuffer& bytes);
     void beginTransaction();
     void endTransaction(long station);
+    // The kiosk's end of a transaction: its closing command when its
+    // settings ask for one, then the pending kiosk commands with the
+    // orientation the transaction asked for.
+    void printKioskTrailer(Model2ST& kiosk);
     // The service receipt of level 2, as print data.
     mutil::MByteBuffer healthReceipt() const;
     // What a kiosk model adds to the print-mode command of a 2ST mode word.

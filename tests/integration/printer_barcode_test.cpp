@@ -30,6 +30,10 @@ const Bytes kBarcodeFeed = hex("1B 4A 06");
 // What an enable with mark feeds allowed sends last.
 const Bytes kMarkFeedSetUp = hex("1B 63 30 99");
 
+// Barcode data whose escape sequence would have more than 999 bytes after
+// its "R" ("s110h100w300a-1t-11d", the data, "e").
+const std::wstring kBeyondTheEscape(999 - 21 + 1, L'1');
+
 class Output : public upostest::HostPrinterTest {
 protected:
     HostConfig config(const TcpPrinter& p, const std::wstring& model = L"OLM-Sarik") const
@@ -97,6 +101,7 @@ TEST_F(Output, RefusedBarcodesSendNothing)
         {"height", [&] { return barcode(104, L"4901234567894", -1); }},
         {"width", [&] { return barcode(104, L"4901234567894", 100, 9999); }},
         {"station", [&] { return barcode(104, L"4901234567894", 100, 300, -1, -11, 1); }},
+        {"data beyond the count of the barcode escape", [&] { return barcode(110, kBeyondTheEscape); }},
         {"length", [&] {
              wchar_t data[] = L"4901234567894";
              return host.fn<decltype(&CPrintBarCode)>("CPrintBarCode")(2, data, 104, 100, 300, -1, -11, -1);
@@ -178,6 +183,8 @@ TEST_F(Output, SidewaysBarcodes)
     size_t from = p.sim.receivedSize();
     ASSERT_EQ(rotate(0x1101), 0);
     ASSERT_EQ(barcode(104, L"4901234567894"), 0);
+    // Refused, it adds nothing to the page.
+    ASSERT_EQ(barcode(110, kBeyondTheEscape), 106);
     ASSERT_EQ(barcode(104, L"4901234567894", 100, 300, -1, -11), 0);
     ASSERT_EQ(rotate(1), 0);
     EXPECT_EQ(toHex(sentBefore(p, from)),

@@ -374,11 +374,16 @@ TEST_F(Lifecycle, OnAParallelPortThePrinterDevicesStatusDecidesOnline)
         EXPECT_EQ(statusValues(), step.events) << step.what;
 
         const size_t from = sim.receivedSize();
+        // The port has no real-time status request: the internal health
+        // check fails whatever the printer's state, and asks it nothing.
+        EXPECT_EQ(host.fn<long (*)(long)>("CCheckHealth")(1), 107) << step.what;
+        EXPECT_EQ(text("CGetCheckHealthText"), "Failed: JPOS_E_NOHARDWARE (107/0)") << step.what;
         EXPECT_EQ(print(2, const_cast<wchar_t*>(L"x\n"), 2), step.printResult) << step.what;
         if (step.printResult == 0)
             EXPECT_TRUE(sim.waitFor(psim::SimPattern::hex("78 0A"), kWait, from)) << step.what;
         else
             EXPECT_EQ(sim.find(psim::SimPattern::hex("78 0A"), from), psim::SimPattern::npos) << step.what;
+        EXPECT_EQ(sim.find(psim::SimPattern::hex("10 04 01"), from), psim::SimPattern::npos) << step.what;
     }
 
     EXPECT_EQ(call("CClose"), 0);
