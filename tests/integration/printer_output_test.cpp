@@ -80,6 +80,22 @@ protected:
     // events are awaited and then forgotten.
     void ready(TcpPrinter& p, HostConfig c) { openClaimEnable(p, c, true); }
 
+    // In its error callback the host has the cover closed and waits until
+    // the service saw it; errors counts the error callbacks.
+    void closeCoverOnError(TcpPrinter& p, std::atomic<int>& errors)
+    {
+        recorder.setHook([&p, &errors, this](const RecordingHost::Call& c) {
+            if (c.kind != RecordingHost::Error)
+                return;
+            ++errors;
+            p.sim.setCoverOpen(false);
+            p.sim.pushStatus();
+            const auto end = std::chrono::steady_clock::now() + kWait;
+            while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(Ms(10));
+        });
+    }
+
     // What the printer received since from, without the status polls.
     Bytes receivedSince(const TcpPrinter& p, size_t from) const { return withoutPolls(p.sim.received(from)); }
 
@@ -451,16 +467,7 @@ TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
     // In its error callback the host has the cover closed, waits until the
     // service saw it, and leaves the retry answer.
     std::atomic<int> errors{0};
-    recorder.setHook([&](const RecordingHost::Call& c) {
-        if (c.kind != RecordingHost::Error)
-            return;
-        ++errors;
-        p.sim.setCoverOpen(false);
-        p.sim.pushStatus();
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
-    });
+    closeCoverOnError(p, errors);
 
     set("CSetAsyncMode", 1);
     size_t from = p.sim.receivedSize();
@@ -500,16 +507,7 @@ TEST_F(PrinterOutput, ARetryBuildsItsSettingsWhileTheHostTurnsThePrinter)
     recorder.clear();
 
     std::atomic<int> errors{0};
-    recorder.setHook([&](const RecordingHost::Call& c) {
-        if (c.kind != RecordingHost::Error)
-            return;
-        ++errors;
-        p.sim.setCoverOpen(false);
-        p.sim.pushStatus();
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
-    });
+    closeCoverOnError(p, errors);
     auto rotate = host.fn<long (*)(long, long)>("CRotatePrint");
 
     set("CSetAsyncMode", 1);
