@@ -77,17 +77,6 @@ protected:
     // and forgotten.
     void ready(upostest::TcpPrinter& p, upostest::HostConfig c) { openClaimEnable(p, c, true, 1000); }
 
-    long printBitmap(const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, wchar_t*, long, long)>("CPrintBitmap")(2, &copy[0], width, alignment);
-    }
-    long setBitmap(long number, const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, long, wchar_t*, long, long)>("CSetBitmap")(number, 2, &copy[0], width,
-                                                                                 alignment);
-    }
     // The outcome of CPrintMemoryBitmap, which itself always returns 0.
     long printMemory(const BmpBytes& bytes, long type = 1, long width = -11, long alignment = -1) const
     {
@@ -104,12 +93,7 @@ protected:
     }
 
     // A fixture written into the test's folder; its wide name.
-    std::wstring file(const std::string& name, const BmpBytes& bytes) const
-    {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(upostest::BmpSpec::writeFile(path, bytes)) << path;
-        return wide(path);
-    }
+    std::wstring file(const std::string& name, const BmpBytes& bytes) const { return bitmapFile(name, bytes); }
 
     Bytes receivedSince(const upostest::TcpPrinter& p, size_t from) const
     {

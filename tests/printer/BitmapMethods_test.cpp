@@ -165,14 +165,8 @@ protected:
 
     void TearDown() override
     {
-        if (printer) {
-            long r = 0;
-            printer->Close(&r);
-            printer.reset();
-        }
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
     Bytes receivedSince(size_t from) const { return upostest::wire::withoutPolls(sim.received(from)); }

@@ -138,11 +138,7 @@ protected:
             kiosk->messageTexts = saved.texts;
             kiosk->messageAttrs = saved.attrs;
         }
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
+        upostest::closeService(printer, dir);
     }
 
     long transaction(long control)

@@ -41,14 +41,7 @@ size_t count(const psim::Bytes& in, const std::string& hexText)
 
 class HealthOnDevice : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
-    }
+    void TearDown() override { upostest::closeService(printer, dir); }
 
     void ready(upostest::HostConfig c)
     {

@@ -145,14 +145,8 @@ protected:
 
     void TearDown() override
     {
-        if (printer) {
-            long r = 0;
-            printer->Close(&r);
-            printer.reset();
-        }
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
     const PBIData* family(int i) const { return printer->model()->bitmapInfo.families[i].ptr(); }

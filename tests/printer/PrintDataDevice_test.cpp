@@ -36,12 +36,8 @@ protected:
 
     void TearDown() override
     {
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
     long setLogo(long location, const std::wstring& text)

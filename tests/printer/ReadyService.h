@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "MException.h"
+#include "MPaths.h"
 #include "OposPrinter.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
 #include "SimTcpServer.h"
+#include "TempDir.h"
 #include "TestHost.h"
 
 namespace upostest {
@@ -73,6 +75,19 @@ inline void openForHost(std::unique_ptr<OposPrinter>& printer, HostConfig c, con
     printer->SetPropertyNumber(3, 1); // DeviceEnabled
     ASSERT_EQ(printer->ResultCode.load(), 0);
     ASSERT_TRUE(host.waitFor(3));
+}
+
+// The service, if there is one, closed and gone; then the test's claim
+// locks and paths.
+inline void closeService(std::unique_ptr<OposPrinter>& printer, const TempDir& dir)
+{
+    if (printer) {
+        long r = -1;
+        printer->Close(&r);
+        printer.reset();
+    }
+    removeClaimSemaphores(dir.path());
+    mutil::MPaths::reset();
 }
 
 } // namespace upostest

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "BmpPicture.h"
+#include "BmpSpec.h"
 #include "MPaths.h"
 #include "RecordingHost.h"
 #include "TcpPrinter.h"
@@ -50,6 +52,26 @@ protected:
     long call(const char* name) const { return host.fn<long (*)()>(name)(); }
     long call(const char* name, long a) const { return host.fn<long (*)(long)>(name)(a); }
     long call(const char* name, long a, long b) const { return host.fn<long (*)(long, long)>(name)(a, b); }
+
+    // A picture written into the test's folder; its wide name.
+    std::wstring bitmapFile(const std::string& name, const BmpBytes& bytes) const
+    {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(BmpSpec::writeFile(path, bytes)) << path;
+        return wide(path);
+    }
+    // A picture file on the receipt station.
+    long printBitmap(const std::wstring& name, long width = -11, long alignment = -1) const
+    {
+        std::wstring copy = name;
+        return host.fn<long (*)(long, wchar_t*, long, long)>("CPrintBitmap")(2, &copy[0], width, alignment);
+    }
+    long setBitmap(long number, const std::wstring& name, long width = -11, long alignment = -1) const
+    {
+        std::wstring copy = name;
+        return host.fn<long (*)(long, long, wchar_t*, long, long)>("CSetBitmap")(number, 2, &copy[0], width,
+                                                                                 alignment);
+    }
 
     // Open, power reporting on (powerNotify), claim and enable; waits for
     // the enable's own status events (three with power reporting, two

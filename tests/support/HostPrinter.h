@@ -114,24 +114,6 @@ protected:
         host.setPath(mutil::MPaths::HalftoneLibrary, std::string(UPOS_TEST_LIB_DIR) + "/libTarvash.so");
         c.set(L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold");
     }
-    // A picture written into the test's folder; its wide name.
-    std::wstring bitmapFile(const std::string& name, const BmpBytes& bytes) const
-    {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(BmpSpec::writeFile(path, bytes)) << path;
-        return wide(path);
-    }
-    long printBitmap(const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, wchar_t*, long, long)>("CPrintBitmap")(2, &copy[0], width, alignment);
-    }
-    long setBitmap(long number, const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, long, wchar_t*, long, long)>("CSetBitmap")(number, 2, &copy[0], width,
-                                                                                 alignment);
-    }
 
 };
 
