@@ -3,7 +3,7 @@
 // The library loaded as the host loads it, with its system folder in a
 // test folder of its own and the printer callbacks recorded: the base of
 // the host-side printer fixtures. Header only, for tests that load the
-// testing library.
+// testing library and link the printer simulator.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -23,7 +23,6 @@
 
 namespace upostest {
 
-
 class HostPrinterTest : public HostFixture {
 protected:
     using Bytes = psim::Bytes;
