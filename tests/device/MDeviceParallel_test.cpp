@@ -14,6 +14,7 @@
 #include "ModelRegistry.h"
 #include "PrinterSimulator.h"
 #include "SimPty.h"
+#include "SyncedModels.h"
 #include "TempDir.h"
 
 using psim::SimPattern;
@@ -41,12 +42,7 @@ TEST(ParallelDevice, RepliesAndAStatusMessageInOneReadAreAllHandedOn)
         sim.setReply("width-and-status", SimPattern::hex("1B 6A 66"), psim::concat({hex("50 00"), hex("14 00 00 00")}));
         psim::SimPty pty(sim, dir.file("lp0"));
 
-        ModelInitialization();
-        ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
-        m->leftMargin = 2;
-        m->rightMargin = 2;
-        m->lineWidth = 80;
-        m->tallyIntervalHours = 0;
+        ModelInfo* m = upostest::receiptModel();
         mutil::MConfigData config;
         config.add(L"IOType", L"Parallel", 1);
         config.add(L"IOPort", L"1", 1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DeviceTestService.h"
+#include "Gate.h"
 #include "MConfigData.h"
 #include "MDevice.h"
 #include "MIOTestSupport.h"
@@ -30,6 +31,7 @@
 #include "SimState.h"
 #include "SimPty.h"
 #include "SimTcpServer.h"
+#include "SyncedModels.h"
 #include "TempDir.h"
 #include "ThreadCount.h"
 #include "TcpPrinter.h"
@@ -43,13 +45,6 @@ using upostest::DeviceTestService;
 using Ms = std::chrono::milliseconds;
 
 namespace {
-
-ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    auto it = g_Models.find(name);
-    return it == g_Models.end() ? nullptr : it->second;
-}
 
 Bytes toBytes(const MByteBuffer& b)
 {
@@ -90,31 +85,8 @@ std::unique_ptr<mutil::MConfigData> ethernetConfig(const std::string& address)
     return c;
 }
 
-// Receipt model with the margins and width the simulator already stores,
-// so that the synchronisation at open writes nothing but its fixed commands.
-ModelInfo* receiptModel()
-{
-    ModelInfo* m = modelNamed(L"OLM-Orvel");
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->tallyIntervalHours = 0;
-    return m;
-}
-
-ModelInfo* kioskModel()
-{
-    ModelInfo* m = modelNamed(L"WY-Halvo");
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->presenterEnable = 0;
-    m->presentStartLength = 10;
-    m->presenterWaitTime = 3;
-    m->presenterMode = 1;
-    m->tallyIntervalHours = 0;
-    return m;
-}
+using upostest::kioskModel;
+using upostest::receiptModel;
 
 const SimPattern kReceiptRts = SimPattern::hex("10 04 01");
 
@@ -308,31 +280,15 @@ class GatedModel : public Model_Orvel {
 public:
     int parseRTS(const MByteBuffer* reply, int* status) const override
     {
-        {
-            std::unique_lock<std::mutex> l(m_m);
-            m_entered = true;
-            m_cv.notify_all();
-            m_cv.wait(l, [this] { return m_open; });
-        }
+        m_gate.pass();
         return Model_Orvel::parseRTS(reply, status);
     }
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> l(m_m);
-        return m_cv.wait_for(l, Ms(20000), [this] { return m_entered; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> l(m_m);
-        m_open = true;
-        m_cv.notify_all();
-    }
+    bool waitEntered() { return m_gate.waitEntered(); }
+    void open() { m_gate.open(); }
 
 private:
-    mutable std::mutex m_m;
-    mutable std::condition_variable m_cv;
-    mutable bool m_entered = false;
-    bool m_open = false;
+    // Decoding is const; the gate it passes is not part of the model.
+    mutable devicetest::Gate m_gate;
 };
 
 } // namespace
@@ -406,31 +362,14 @@ public:
     explicit GatedService(ModelInfo* model) : DeviceTestService(model, AsPrinter) {}
     int processPrintStatus(int& status, int& last) override
     {
-        {
-            std::unique_lock<std::mutex> l(m_m);
-            m_entered = true;
-            m_cv.notify_all();
-            m_cv.wait_for(l, Ms(60000), [this] { return m_open; });
-        }
+        m_gate.pass(Ms(60000));
         return DeviceTestService::processPrintStatus(status, last);
     }
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> l(m_m);
-        return m_cv.wait_for(l, Ms(20000), [this] { return m_entered; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> l(m_m);
-        m_open = true;
-        m_cv.notify_all();
-    }
+    bool waitEntered() { return m_gate.waitEntered(); }
+    void open() { m_gate.open(); }
 
 private:
-    std::mutex m_m;
-    std::condition_variable m_cv;
-    bool m_entered = false;
-    bool m_open = false;
+    devicetest::Gate m_gate;
 };
 
 } // namespace
@@ -803,15 +742,7 @@ TEST(MDeviceAsb, EightByteKioskMessagesAndUsageCountersAtOpen)
     mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
     TcpPrinter p("127.0.0.66", Family::Kiosk8);
     auto cfg = ethernetConfig("127.0.0.66");
-    ModelInfo* m = modelNamed(L"WY-Vimba");
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->presenterEnable = 0;
-    m->presentStartLength = 10;
-    m->presenterWaitTime = 3;
-    m->presenterMode = 1;
-    m->tallyIntervalHours = 0;
+    ModelInfo* m = kioskModel(L"WY-Vimba");
     m->logicalDeviceName = L"VimbaDev";
     DeviceTestService printer(m, DeviceTestService::AsPrinter);
     MDevice* dev = printer.attach(L"VimbaDev", cfg.get());

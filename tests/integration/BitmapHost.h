@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "BmpPicture.h"
+#include "HostFixture.h"
+#include "HostWire.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -25,41 +27,12 @@ using upostest::BmpBytes;
 using Ms = std::chrono::milliseconds;
 
 const Ms kWait(20000);
-const size_t kNone = static_cast<size_t>(-1);
 
-inline Bytes hex(const std::string& text) { return psim::hexBytes(text); }
-
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-inline std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// The poller's real-time status requests are not part of a print.
-inline Bytes withoutPolls(const Bytes& in)
-{
-    Bytes out;
-    for (size_t i = 0; i < in.size();) {
-        if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
-            i += 3;
-            continue;
-        }
-        out.push_back(in[i++]);
-    }
-    return out;
-}
-
-inline size_t findIn(const Bytes& in, const Bytes& what, size_t from = 0)
-{
-    for (size_t i = from; i + what.size() <= in.size(); ++i)
-        if (std::equal(what.begin(), what.end(), in.begin() + i))
-            return i;
-    return kNone;
-}
+using upostest::wire::cat;
+using upostest::wire::findIn;
+using upostest::wire::hex;
+using upostest::wire::kNone;
+using upostest::wire::withoutPolls;
 
 // Fixture A (or B, the same picture) as one dot per pixel on the left: one
 // 24-dot band of 8 columns, then the feed up to the line spacing (30 - 24).
@@ -72,21 +45,16 @@ const Bytes kSettings =
     hex("1B 3D 01 1B 4A 00 1B 61 00 1B 74 00 1B 21 00 1D 42 00 1B 72 00 1B 7B 00 1B 33 1E");
 const Bytes kBitImage = hex("1B 2A");
 
-class BitmapHost : public ::testing::Test {
+class BitmapHost : public upostest::HostFixture {
 protected:
+    BitmapHost() : HostFixture("upos-bmp") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(host.loaded()) << host.error();
-        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
+        HostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         useLibrary(library());
-        host.registerPrinterCallbacks(recorder);
-    }
-
-    void TearDown() override
-    {
-        host.release();
-        upostest::removeClaimSemaphores(dir.path());
-        host.resetPaths();
     }
 
     static std::string library(const std::string& folder = "")
@@ -107,32 +75,8 @@ protected:
 
     // Open, claim and enable; the enable's own status events are awaited
     // and forgotten.
-    void ready(upostest::TcpPrinter& p, upostest::HostConfig c)
-    {
-        ASSERT_EQ(host.open(L"Ptr", c), 0);
-        set("CSetPowerNotify", 1);
-        ASSERT_EQ(host.fn<long (*)(long)>("CClaimDevice")(1000), 0);
-        set("CSetDeviceEnabled", 1);
-        ASSERT_EQ(get("CGetResultCode"), 0);
-        ASSERT_TRUE(recorder.waitFor(3));
-        recorder.clear();
-        p.sim.clearReceived();
-    }
+    void ready(upostest::TcpPrinter& p, upostest::HostConfig c) { openClaimEnable(p, c, true, 1000); }
 
-    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
-
-    long printBitmap(const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, wchar_t*, long, long)>("CPrintBitmap")(2, &copy[0], width, alignment);
-    }
-    long setBitmap(long number, const std::wstring& name, long width = -11, long alignment = -1) const
-    {
-        std::wstring copy = name;
-        return host.fn<long (*)(long, long, wchar_t*, long, long)>("CSetBitmap")(number, 2, &copy[0], width,
-                                                                                 alignment);
-    }
     // The outcome of CPrintMemoryBitmap, which itself always returns 0.
     long printMemory(const BmpBytes& bytes, long type = 1, long width = -11, long alignment = -1) const
     {
@@ -149,12 +93,7 @@ protected:
     }
 
     // A fixture written into the test's folder; its wide name.
-    std::wstring file(const std::string& name, const BmpBytes& bytes) const
-    {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(upostest::BmpSpec::writeFile(path, bytes)) << path;
-        return wide(path);
-    }
+    std::wstring file(const std::string& name, const BmpBytes& bytes) const { return bitmapFile(name, bytes); }
 
     Bytes receivedSince(const upostest::TcpPrinter& p, size_t from) const
     {
@@ -177,10 +116,6 @@ protected:
         std::this_thread::sleep_for(Ms(100));
         EXPECT_EQ(findIn(receivedSince(p, from), kBitImage), kNone) << what;
     }
-
-    upostest::TestHost host;
-    upostest::TempDir dir{"upos-bmp"};
-    upostest::RecordingHost recorder{0};
 };
 
 } // namespace bitmaptest

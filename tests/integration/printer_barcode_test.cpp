@@ -38,9 +38,7 @@ class Output : public upostest::HostPrinterTest {
 protected:
     HostConfig config(const TcpPrinter& p, const std::wstring& model = L"OLM-Sarik") const
     {
-        HostConfig c = configFor(p, model);
-        c.set(L"OptionAsyncBlockSize", L"0");
-        return c;
+        return syncConfigFor(p, model);
     }
     long barcode(long symbology, const std::wstring& data, long height = 100, long width = 300,
                  long alignment = -1, long textPosition = -11, long station = 2) const
@@ -51,19 +49,6 @@ protected:
                                                                   static_cast<long>(copy.size()));
     }
     long rotate(long value) const { return call("CRotatePrint", 2, value); }
-    // Prints once, so that the settings of the open are out of the way.
-    void settled(TcpPrinter& p)
-    {
-        const size_t from = p.sim.receivedSize();
-        sentBefore(p, from);
-    }
-    void coverOpen(TcpPrinter& p, bool open)
-    {
-        recorder.clear();
-        p.sim.setCoverOpen(open);
-        p.sim.pushStatus();
-        ASSERT_TRUE(waitStatus(open ? 11 : 2001));
-    }
 };
 
 TEST_F(Output, BarcodeBytes)

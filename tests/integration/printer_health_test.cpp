@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "HostFixture.h"
+#include "HostWire.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -29,28 +31,9 @@ namespace {
 
 const Ms kWait(20000);
 
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
-Bytes hex(const std::string& text)
-{
-    return psim::hexBytes(text);
-}
-
-Bytes ascii(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using upostest::wire::ascii;
+using upostest::wire::cat;
+using upostest::wire::hex;
 
 Bytes times(size_t n, unsigned char b)
 {
@@ -79,27 +62,10 @@ const Bytes kAck = hex("1D 72 01");
 // nothing an earlier call sent is still on its way.
 const Bytes kMarker = ascii("Z");
 
-class PrinterHealth : public ::testing::Test {
+class PrinterHealth : public upostest::HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.loaded()) << host.error();
-        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
-        host.registerPrinterCallbacks(recorder);
-    }
+    PrinterHealth() : HostFixture("upos-health") {}
 
-    void TearDown() override
-    {
-        host.release();
-        upostest::removeClaimSemaphores(dir.path());
-        host.resetPaths();
-    }
-
-    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
-    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
-    long call(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long call(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
     long checkHealth(long level) const { return call("CCheckHealth", level); }
     std::string healthText() const { return text("CGetCheckHealthText"); }
 
@@ -114,16 +80,7 @@ protected:
         return upostest::ethernetPrinterConfig(model, wide(p.address));
     }
 
-    void ready(TcpPrinter& p, HostConfig c)
-    {
-        ASSERT_EQ(host.open(L"Ptr", c), 0);
-        ASSERT_EQ(call("CClaimDevice", 3000), 0);
-        set("CSetDeviceEnabled", 1);
-        ASSERT_EQ(get("CGetResultCode"), 0);
-        ASSERT_TRUE(recorder.waitFor(2));
-        recorder.clear();
-        p.sim.clearReceived();
-    }
+    void ready(TcpPrinter& p, HostConfig c) { openClaimEnable(p, c, false); }
 
     bool waitIdle() const
     {
@@ -148,10 +105,6 @@ protected:
             got.pop_back();
         return got;
     }
-
-    TestHost host;
-    upostest::TempDir dir{"upos-health"};
-    RecordingHost recorder{0};
 };
 
 struct LevelCase {

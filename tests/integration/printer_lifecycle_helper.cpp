@@ -14,6 +14,7 @@
 
 #include "uposdevice.h"
 
+#include "HostFixture.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -32,27 +33,15 @@ namespace {
 
 const Ms kWait(15000);
 
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 using upostest::TcpPrinter;
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public upostest::HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.loaded()) << host.error();
-        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
-        host.registerPrinterCallbacks(recorder);
-    }
+    Lifecycle() : HostFixture("upos-life") {}
 
     void TearDown() override
     {
-        host.release();
-        upostest::removeClaimSemaphores(dir.path());
-        host.resetPaths();
+        HostFixture::TearDown();
         parallelStatus(-2);
     }
 
@@ -96,10 +85,6 @@ protected:
     // acknowledge pulse, paper, on line, no error.
     static const int kLpReady = 0xD8;
 
-    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
-    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
-    long call(const char* name) const { return host.fn<long (*)()>(name)(); }
     long claim(long timeout) const { return host.fn<long (*)(long)>("CClaimDevice")(timeout); }
 
     long openWith(HostConfig c) const { return host.open(L"Ptr", c); }
@@ -120,18 +105,7 @@ protected:
         p.sim.clearReceived();
     }
 
-    std::vector<long> statusValues() const
-    {
-        std::vector<long> v;
-        for (const RecordingHost::Call& c : recorder.calls())
-            if (c.kind == RecordingHost::StatusUpdate)
-                v.push_back(c.value);
-        return v;
-    }
-
-    TestHost host;
-    upostest::TempDir dir{"upos-life"};
-    RecordingHost recorder{0};
+    std::vector<long> statusValues() const { return values(RecordingHost::StatusUpdate); }
 };
 
 TEST_F(Lifecycle, EnableInitialisesAndReportsTheFirstStatus)

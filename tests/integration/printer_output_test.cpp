@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "HostFixture.h"
+#include "HostWire.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -34,62 +36,13 @@ using Ms = std::chrono::milliseconds;
 namespace {
 
 const Ms kWait(20000);
-const size_t kNone = static_cast<size_t>(-1);
-
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
-Bytes hex(const std::string& text)
-{
-    return psim::hexBytes(text);
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes ascii(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-// The poller's real-time status requests come at any moment; they are not
-// part of what a print sends.
-Bytes withoutPolls(const Bytes& in)
-{
-    Bytes out;
-    for (size_t i = 0; i < in.size();) {
-        if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
-            i += 3;
-            continue;
-        }
-        out.push_back(in[i++]);
-    }
-    return out;
-}
-
-size_t countOf(const Bytes& in, const Bytes& what)
-{
-    size_t n = 0;
-    for (size_t i = 0; i + what.size() <= in.size(); ++i)
-        if (std::equal(what.begin(), what.end(), in.begin() + i))
-            ++n;
-    return n;
-}
-
-size_t findIn(const Bytes& in, const Bytes& what, size_t from = 0)
-{
-    for (size_t i = from; i + what.size() <= in.size(); ++i)
-        if (std::equal(what.begin(), what.end(), in.begin() + i))
-            return i;
-    return kNone;
-}
+using upostest::wire::ascii;
+using upostest::wire::cat;
+using upostest::wire::countOf;
+using upostest::wire::findIn;
+using upostest::wire::hex;
+using upostest::wire::kNone;
+using upostest::wire::withoutPolls;
 
 // Base print mode of a receipt model in font A, and the settings of the
 // standard configuration (code page 437, 42 characters, 30 dots spacing).
@@ -101,26 +54,9 @@ const Bytes kClear = psim::hexBytes("10 05 02");
 
 using upostest::TcpPrinter;
 
-class PrinterOutput : public ::testing::Test {
+class PrinterOutput : public upostest::HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.loaded()) << host.error();
-        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
-        host.registerPrinterCallbacks(recorder);
-    }
-
-    void TearDown() override
-    {
-        host.release();
-        upostest::removeClaimSemaphores(dir.path());
-        host.resetPaths();
-    }
-
-    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
-    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
-    long call(const char* name) const { return host.fn<long (*)()>(name)(); }
+    PrinterOutput() : HostFixture("upos-out") {}
 
     long print(const std::wstring& data, long station = 2) const
     {
@@ -142,29 +78,26 @@ protected:
 
     // Open, power reporting on, claim and enable; the enable's own status
     // events are awaited and then forgotten.
-    void ready(TcpPrinter& p, HostConfig c)
+    void ready(TcpPrinter& p, HostConfig c) { openClaimEnable(p, c, true); }
+
+    // In its error callback the host has the cover closed and waits until
+    // the service saw it; errors counts the error callbacks.
+    void closeCoverOnError(TcpPrinter& p, std::atomic<int>& errors)
     {
-        ASSERT_EQ(host.open(L"Ptr", c), 0);
-        set("CSetPowerNotify", 1);
-        ASSERT_EQ(host.fn<long (*)(long)>("CClaimDevice")(3000), 0);
-        set("CSetDeviceEnabled", 1);
-        ASSERT_EQ(get("CGetResultCode"), 0);
-        ASSERT_TRUE(recorder.waitFor(3));
-        recorder.clear();
-        p.sim.clearReceived();
+        recorder.setHook([&p, &errors, this](const RecordingHost::Call& c) {
+            if (c.kind != RecordingHost::Error)
+                return;
+            ++errors;
+            p.sim.setCoverOpen(false);
+            p.sim.pushStatus();
+            const auto end = std::chrono::steady_clock::now() + kWait;
+            while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(Ms(10));
+        });
     }
 
     // What the printer received since from, without the status polls.
     Bytes receivedSince(const TcpPrinter& p, size_t from) const { return withoutPolls(p.sim.received(from)); }
-
-    std::vector<long> values(RecordingHost::Kind kind) const
-    {
-        std::vector<long> v;
-        for (const RecordingHost::Call& c : recorder.calls())
-            if (c.kind == kind)
-                v.push_back(c.value);
-        return v;
-    }
 
     // The printer answers the first buffered-status request only when the
     // test gives the answer (confirmFirst); status polls wait behind it for
@@ -184,23 +117,6 @@ protected:
         EXPECT_TRUE(p.sim.waitFor(kAck, kWait));
         p.sim.push(psim::hexBytes("00"));
     }
-
-    // Waits until the host saw a status update with this value.
-    bool waitStatus(long value)
-    {
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < end) {
-            for (long v : values(RecordingHost::StatusUpdate))
-                if (v == value)
-                    return true;
-            std::this_thread::sleep_for(Ms(10));
-        }
-        return false;
-    }
-
-    TestHost host;
-    upostest::TempDir dir{"upos-out"};
-    RecordingHost recorder{0};
 };
 
 struct BytesCase {
@@ -551,16 +467,7 @@ TEST_F(PrinterOutput, AsynchronousErrorAnsweredWithRetryPrintsTheReceiptOnce)
     // In its error callback the host has the cover closed, waits until the
     // service saw it, and leaves the retry answer.
     std::atomic<int> errors{0};
-    recorder.setHook([&](const RecordingHost::Call& c) {
-        if (c.kind != RecordingHost::Error)
-            return;
-        ++errors;
-        p.sim.setCoverOpen(false);
-        p.sim.pushStatus();
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
-    });
+    closeCoverOnError(p, errors);
 
     set("CSetAsyncMode", 1);
     size_t from = p.sim.receivedSize();
@@ -600,16 +507,7 @@ TEST_F(PrinterOutput, ARetryBuildsItsSettingsWhileTheHostTurnsThePrinter)
     recorder.clear();
 
     std::atomic<int> errors{0};
-    recorder.setHook([&](const RecordingHost::Call& c) {
-        if (c.kind != RecordingHost::Error)
-            return;
-        ++errors;
-        p.sim.setCoverOpen(false);
-        p.sim.pushStatus();
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (get("CGetCoverOpen") != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(Ms(10));
-    });
+    closeCoverOnError(p, errors);
     auto rotate = host.fn<long (*)(long, long)>("CRotatePrint");
 
     set("CSetAsyncMode", 1);

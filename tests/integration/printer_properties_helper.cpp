@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostFixture.h"
 #include "MPaths.h"
 #include "PrinterSimulator.h"
 #include "RecordingHost.h"
@@ -26,32 +27,12 @@ using Ms = std::chrono::milliseconds;
 
 namespace {
 
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 using upostest::TcpPrinter;
 
-class Properties : public ::testing::Test {
+class Properties : public upostest::HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.loaded()) << host.error();
-        host.setPath(mutil::MPaths::SystemFolder, dir.path() + "/");
-        host.registerPrinterCallbacks(recorder);
-    }
+    Properties() : HostFixture("upos-prop") {}
 
-    void TearDown() override
-    {
-        host.release();
-        upostest::removeClaimSemaphores(dir.path());
-        host.resetPaths();
-    }
-
-    long get(const char* name) const { return host.fn<long (*)()>(name)(); }
-    long set(const char* name, long value) const { return host.fn<long (*)(long)>(name)(value); }
-    std::string text(const char* name) const { return host.fn<char* (*)()>(name)(); }
     long rc() const { return get("CGetResultCode"); }
     long directIO(long command, long* data, const char* bytes) const
     {
@@ -61,20 +42,7 @@ protected:
     long openWith(HostConfig c) const { return host.open(L"Ptr", c); }
     HostConfig config(const TcpPrinter& p) const { return upostest::ethernetPrinterConfig(L"OLM-Orvel", wide(p.address)); }
 
-    void ready(TcpPrinter& p)
-    {
-        ASSERT_EQ(openWith(config(p)), 0);
-        ASSERT_EQ(host.fn<long (*)(long)>("CClaimDevice")(3000), 0);
-        set("CSetDeviceEnabled", 1);
-        ASSERT_EQ(rc(), 0);
-        ASSERT_TRUE(recorder.waitFor(2));
-        recorder.clear();
-        p.sim.clearReceived();
-    }
-
-    TestHost host;
-    upostest::TempDir dir{"upos-prop"};
-    RecordingHost recorder{0};
+    void ready(TcpPrinter& p) { openClaimEnable(p, config(p), false); }
 };
 
 struct Read {

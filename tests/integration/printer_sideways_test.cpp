@@ -47,14 +47,7 @@ const Bytes kPlain = hex("1B 21 00 1D 42 00");
 
 class Sideways : public upostest::HostPrinterTest {
 protected:
-    // Synchronous output without acknowledgements, so that the wire holds
-    // only what the methods send.
-    HostConfig config(const TcpPrinter& p) const
-    {
-        HostConfig c = configFor(p);
-        c.set(L"OptionAsyncBlockSize", L"0");
-        return c;
-    }
+    HostConfig config(const TcpPrinter& p) const { return syncConfigFor(p); }
     long rotate(long value, long station = 2) const { return call("CRotatePrint", station, value); }
     long validate(const std::wstring& data, long station = 2) const { return callText("CValidateData", data, station); }
     long barcode(long alignment, long textPosition) const

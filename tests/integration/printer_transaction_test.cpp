@@ -38,13 +38,7 @@ Bytes onePage(const std::string& line)
 
 class Transaction : public upostest::HostPrinterTest {
 protected:
-    // Synchronous output without acknowledgements.
-    HostConfig syncConfig(const TcpPrinter& p) const
-    {
-        HostConfig c = configFor(p);
-        c.set(L"OptionAsyncBlockSize", L"0");
-        return c;
-    }
+    HostConfig syncConfig(const TcpPrinter& p) const { return syncConfigFor(p); }
     long transaction(long control, long station = 2) const { return call("CTransactionPrint", station, control); }
     long barcode() const
     {
@@ -53,14 +47,6 @@ protected:
                                                                   static_cast<long>(data.size()));
     }
     long immediate(const std::wstring& data) const { return callText("CPrintImmediate", data); }
-    void settled(TcpPrinter& p) { sentBefore(p, p.sim.receivedSize()); }
-    void coverOpen(TcpPrinter& p, bool open)
-    {
-        recorder.clear();
-        p.sim.setCoverOpen(open);
-        p.sim.pushStatus();
-        ASSERT_TRUE(waitStatus(open ? 11 : 2001));
-    }
 };
 
 TEST_F(Transaction, AsynchronousTransactionPrintsWholeOnce)

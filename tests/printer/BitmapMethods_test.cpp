@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "BmpPicture.h"
+#include "HostWire.h"
 #include "MDevice.h"
 #include "MPaths.h"
 #include "MPrinterBitmap.h"
@@ -23,6 +24,7 @@
 #include "PrintDataTestSupport.h"
 #include "PrinterSimulator.h"
 #include "RTSResult.h"
+#include "ReadyService.h"
 #include "RecordingHost.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
@@ -153,58 +155,21 @@ protected:
     {
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
         mutil::MPaths::set(mutil::MPaths::HalftoneLibrary, kLibrary);
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, "127.0.4.12"));
-                break;
-            } catch (const std::runtime_error&) {
-                ASSERT_LT(i, 600);
-                std::this_thread::sleep_for(Ms(250));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::serveOn(sim, server, "127.0.4.12"));
         upostest::HostConfig c = upostest::ethernetPrinterConfig(L"OLM-Orvel", L"127.0.4.12");
         c.set(L"OptionDefaultBmpHalftoneProcMethod", L"0:Threshold");
         c.set(L"OptionAsyncBlockSize", L"0");
-        std::wstring cls = L"POSPrinter";
-        std::wstring name = L"PtrBmp";
-        long r = -1;
-        printer.reset(new OposPrinter());
-        printer->OpenService(&cls[0], &name[0], host.events(), &r, c.pairs(), c.count());
-        ASSERT_EQ(r, 0);
-        printer->SetPropertyNumber(13, 1);
-        printer->ClaimDevice(3000, &r);
-        ASSERT_EQ(r, 0);
-        printer->SetPropertyNumber(3, 1);
-        ASSERT_EQ(printer->ResultCode.load(), 0);
-        ASSERT_TRUE(host.waitFor(3));
+        ASSERT_NO_FATAL_FAILURE(upostest::openForHost(printer, c, L"PtrBmp", host));
         sim.clearReceived();
     }
 
     void TearDown() override
     {
-        if (printer) {
-            long r = 0;
-            printer->Close(&r);
-            printer.reset();
-        }
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
-    Bytes receivedSince(size_t from) const
-    {
-        const Bytes in = sim.received(from);
-        Bytes out;
-        for (size_t i = 0; i < in.size();) {
-            if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
-                i += 3;
-                continue;
-            }
-            out.push_back(in[i++]);
-        }
-        return out;
-    }
+    Bytes receivedSince(size_t from) const { return upostest::wire::withoutPolls(sim.received(from)); }
 
     upostest::TempDir dir{"upos-bmpout"};
     upostest::RecordingHost host{1};

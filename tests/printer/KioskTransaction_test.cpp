@@ -16,8 +16,10 @@
 #include "Model2ST.h"
 #include "ModelInfo.h"
 #include "OposPrinter.h"
+#include "PrintDataTestSupport.h"
 #include "PrinterSimulator.h"
 #include "PrinterTestConfig.h"
+#include "ReadyService.h"
 #include "RTSResult.h"
 #include "TcpPrinter.h"
 #include "TempDir.h"
@@ -51,17 +53,10 @@ Bytes withoutPolls(const Bytes& in)
     return out;
 }
 
+// Hex texts joined with single blanks, empty ones skipped.
 std::string joined(std::initializer_list<std::string> parts)
 {
-    std::string s;
-    for (const std::string& p : parts) {
-        if (p.empty())
-            continue;
-        if (!s.empty())
-            s += ' ';
-        s += p;
-    }
-    return s;
+    return printdata_test::cat(parts);
 }
 
 std::stack<int> stackOf(const std::vector<int>& pushed)
@@ -117,19 +112,7 @@ protected:
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
         upostest::HostConfig c = upostest::kioskConfig(L"WY-Halvo", L"127.0.25.1");
         c.set(L"OptionAsyncBlockSize", L"0");
-        std::wstring name = L"KioskPtr";
-        wchar_t cls[] = L"POSPrinter";
-        long r = -1;
-        printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
-        ASSERT_EQ(r, 0);
-        printer->ClaimDevice(10000, &r);
-        ASSERT_EQ(r, 0);
-        try {
-            printer->setDeviceEnabled(1);
-        } catch (mutil::MException* e) {
-            delete e;
-            FAIL() << "enable failed";
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::openClaimEnable(*printer, c, L"KioskPtr", events));
         kiosk = dynamic_cast<Model2ST*>(printer->model());
         ASSERT_NE(kiosk, nullptr);
         saved.gate = printer->model()->use2ST;
@@ -155,11 +138,7 @@ protected:
             kiosk->messageTexts = saved.texts;
             kiosk->messageAttrs = saved.attrs;
         }
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
+        upostest::closeService(printer, dir);
     }
 
     long transaction(long control)

@@ -23,18 +23,14 @@
 #include "ModelRegistry.h"
 #include "OposPrinter.h"
 #include "PrinterTestConfig.h"
+#include "SyncedModels.h"
 #include "TempDir.h"
 
 extern char** environ;
 
 namespace {
 
-ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    auto it = g_Models.find(name);
-    return it == g_Models.end() ? nullptr : it->second;
-}
+using upostest::modelNamed;
 
 const wchar_t* const M = L"Printer.Test";
 

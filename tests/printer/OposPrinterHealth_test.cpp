@@ -11,9 +11,11 @@
 #include "MOposException.h"
 #include "MPaths.h"
 #include "OposPrinter.h"
+#include "HostWire.h"
 #include "PrintDataTestSupport.h"
 #include "PrinterSimulator.h"
 #include "PrinterTestConfig.h"
+#include "ReadyService.h"
 #include "TcpPrinter.h"
 #include "TempDir.h"
 
@@ -25,18 +27,7 @@ namespace {
 const Ms kWait(20000);
 
 // Without the status polls, which come at any moment.
-psim::Bytes withoutPolls(const psim::Bytes& in)
-{
-    psim::Bytes out;
-    for (size_t i = 0; i < in.size();) {
-        if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
-            i += 3;
-            continue;
-        }
-        out.push_back(in[i++]);
-    }
-    return out;
-}
+using upostest::wire::withoutPolls;
 
 size_t count(const psim::Bytes& in, const std::string& hexText)
 {
@@ -50,31 +41,12 @@ size_t count(const psim::Bytes& in, const std::string& hexText)
 
 class HealthOnDevice : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
-    }
+    void TearDown() override { upostest::closeService(printer, dir); }
 
     void ready(upostest::HostConfig c)
     {
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
-        std::wstring name = L"HealthPtr";
-        wchar_t cls[] = L"POSPrinter";
-        long r = -1;
-        printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
-        ASSERT_EQ(r, 0);
-        printer->ClaimDevice(10000, &r);
-        ASSERT_EQ(r, 0);
-        try {
-            printer->setDeviceEnabled(1);
-        } catch (mutil::MException* e) {
-            delete e;
-            FAIL() << "enable failed";
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::openClaimEnable(*printer, c, L"HealthPtr", events));
         // The enable's own exchange is over once its status polls are.
         p.sim.clearReceived();
     }

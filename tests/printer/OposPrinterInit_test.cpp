@@ -9,15 +9,11 @@
 #include "ModelInfo.h"
 #include "ModelRegistry.h"
 #include "OposPrinter.h"
+#include "SyncedModels.h"
 
 namespace {
 
-ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    auto it = g_Models.find(name);
-    return it == g_Models.end() ? nullptr : it->second;
-}
+using upostest::modelNamed;
 
 // A printer attached to a model with the configured line values, as the
 // open leaves it just before InitProperties.

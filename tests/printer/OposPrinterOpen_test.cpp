@@ -22,6 +22,7 @@
 #include "OposPrinter.h"
 #include "PrinterTestConfig.h"
 #include "DeviceTestService.h"
+#include "SyncedModels.h"
 #include "TempDir.h"
 
 using upostest::HostConfig;
@@ -40,12 +41,7 @@ bool deviceExists(const std::wstring& name)
     return MDevice::findInstance(name) != nullptr;
 }
 
-ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    auto it = g_Models.find(name);
-    return it == g_Models.end() ? nullptr : it->second;
-}
+using upostest::modelNamed;
 
 class OpenTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DevCond.h"
+#include "HostWire.h"
 #include "MDevice.h"
 #include "MPaths.h"
 #include "MPrinterBitmap.h"
@@ -19,6 +20,7 @@
 #include "PrintData.h"
 #include "PrinterSimulator.h"
 #include "RTSResult.h"
+#include "ReadyService.h"
 #include "RecordingHost.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
@@ -40,18 +42,7 @@ Bytes bytesOf(const MByteBuffer& b)
     return Bytes(b.getConstBuffer(), b.getConstBuffer() + b.length());
 }
 
-Bytes withoutPolls(const Bytes& in)
-{
-    Bytes out;
-    for (size_t i = 0; i < in.size();) {
-        if (i + 2 < in.size() && in[i] == 0x10 && in[i + 1] == 0x04 && in[i + 2] == 0x01) {
-            i += 3;
-            continue;
-        }
-        out.push_back(in[i++]);
-    }
-    return out;
-}
+using upostest::wire::withoutPolls;
 
 // Row records of one bitmap, image bytes counting up from seed.
 void addRows(MPrinterBitmap& bitmap, int count, int rows, int size, int seed)
@@ -143,28 +134,9 @@ protected:
     void SetUp() override
     {
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
-        for (int i = 0;; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, "127.0.1.10"));
-                break;
-            } catch (const std::runtime_error&) {
-                ASSERT_LT(i, 600);
-                std::this_thread::sleep_for(Ms(250));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::serveOn(sim, server, "127.0.1.10"));
         upostest::HostConfig c = upostest::ethernetPrinterConfig(L"OLM-Orvel", L"127.0.1.10");
-        std::wstring cls = L"POSPrinter";
-        std::wstring name = L"PtrOut";
-        long r = -1;
-        printer.reset(new OposPrinter());
-        printer->OpenService(&cls[0], &name[0], host.events(), &r, c.pairs(), c.count());
-        ASSERT_EQ(r, 0);
-        printer->SetPropertyNumber(13, 1); // PowerNotify
-        printer->ClaimDevice(3000, &r);
-        ASSERT_EQ(r, 0);
-        printer->SetPropertyNumber(3, 1);
-        ASSERT_EQ(printer->ResultCode.load(), 0);
-        ASSERT_TRUE(host.waitFor(3));
+        ASSERT_NO_FATAL_FAILURE(upostest::openForHost(printer, c, L"PtrOut", host));
         // The settings go with the first print; out of the way.
         printer->checkPrinterSettings();
         printerHasItAll();
@@ -173,14 +145,8 @@ protected:
 
     void TearDown() override
     {
-        if (printer) {
-            long r = 0;
-            printer->Close(&r);
-            printer.reset();
-        }
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
     const PBIData* family(int i) const { return printer->model()->bitmapInfo.families[i].ptr(); }

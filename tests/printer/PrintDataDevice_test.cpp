@@ -16,6 +16,7 @@
 #include "PrintDataTestSupport.h"
 #include "PrinterSimulator.h"
 #include "PrinterTestConfig.h"
+#include "ReadyService.h"
 #include "SimTcpServer.h"
 #include "TempDir.h"
 
@@ -28,39 +29,15 @@ protected:
     void SetUp() override
     {
         mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
-        // Another run may still hold the address for a moment.
-        for (int i = 0; !server; ++i) {
-            try {
-                server.reset(new psim::SimTcpServer(sim, "127.0.0.242"));
-            } catch (const std::runtime_error&) {
-                ASSERT_LT(i, 600);
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::serveOn(sim, server, "127.0.0.242"));
         upostest::HostConfig c = upostest::receiptConfig(L"OLM-Orvel", L"127.0.0.242");
-        std::wstring name = L"LogoPtr";
-        wchar_t cls[] = L"POSPrinter";
-        long r = -1;
-        printer->OpenService(cls, &name[0], &events, &r, c.pairs(), c.count());
-        ASSERT_EQ(r, 0);
-        printer->ClaimDevice(10000, &r);
-        ASSERT_EQ(r, 0);
-        try {
-            printer->setDeviceEnabled(1);
-        } catch (mutil::MException* e) {
-            delete e;
-            FAIL() << "enable failed";
-        }
+        ASSERT_NO_FATAL_FAILURE(upostest::openClaimEnable(*printer, c, L"LogoPtr", events));
     }
 
     void TearDown() override
     {
-        long r = -1;
-        printer->Close(&r);
-        printer.reset();
+        upostest::closeService(printer, dir);
         server.reset();
-        upostest::removeClaimSemaphores(dir.path());
-        mutil::MPaths::reset();
     }
 
     long setLogo(long location, const std::wstring& text)

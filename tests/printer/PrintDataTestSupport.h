@@ -11,15 +11,11 @@
 #include "ModelRegistry.h"
 #include "OposPrinter.h"
 #include "PrintData.h"
+#include "SyncedModels.h"
 
 namespace printdata_test {
 
-inline ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    auto it = g_Models.find(name);
-    return it == g_Models.end() ? nullptr : it->second;
-}
+using upostest::modelNamed;
 
 // The printer state the parser reads, as the open leaves it.
 inline std::unique_ptr<OposPrinter> printerOn(const wchar_t* name = L"OLM-Orvel", int lineChars = 42)

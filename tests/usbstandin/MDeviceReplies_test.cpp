@@ -24,6 +24,7 @@
 #include "PrinterSimulator.h"
 #include "RTSResult.h"
 #include "SimPty.h"
+#include "SyncedModels.h"
 #include "TcpPrinter.h"
 #include "TempDir.h"
 #include "UsbStandin.h"
@@ -59,11 +60,8 @@ std::string hexOf(const MByteBuffer& b)
     return psim::toHex(Bytes(b.getConstBuffer(), b.getConstBuffer() + b.length()));
 }
 
-ModelInfo* modelNamed(const wchar_t* name)
-{
-    ModelInitialization();
-    return g_Models.find(name)->second;
-}
+using upostest::kioskModel;
+using upostest::receiptModel;
 
 // Answers every request matching pattern with the parts given, each in a
 // write of its own and a moment apart, the way a printer's reply may come
@@ -174,17 +172,6 @@ protected:
         return 1 + (n++ % 20);
     }
 
-    // The receipt model with the settings the simulator stores.
-    static ModelInfo* receiptModel()
-    {
-        ModelInfo* m = modelNamed(L"OLM-Orvel");
-        m->leftMargin = 2;
-        m->rightMargin = 2;
-        m->lineWidth = 80;
-        m->tallyIntervalHours = 0;
-        return m;
-    }
-
     // A shared device on the transport, claimed: its reader threads run.
     MDevice* claim(ModelInfo* model, const wchar_t* name = L"RepliesDev")
     {
@@ -292,15 +279,7 @@ TEST_P(RepliesTest, AFloodIsDrainedAndTheDeviceAnswersRightAfter)
 
 TEST_P(RepliesTest, UsageCounterReportsOfEveryLayoutArriveWhole)
 {
-    ModelInfo* m = modelNamed(L"WY-Vimba");
-    m->leftMargin = 2;
-    m->rightMargin = 2;
-    m->lineWidth = 80;
-    m->presenterEnable = 0;
-    m->presentStartLength = 10;
-    m->presenterWaitTime = 3;
-    m->presenterMode = 1;
-    m->tallyIntervalHours = 0;
+    ModelInfo* m = kioskModel(L"WY-Vimba");
     m->logicalDeviceName = L"TallyDev";
     const std::string file = dir.file("TallyDev.tal");
 

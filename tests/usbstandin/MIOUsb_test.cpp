@@ -16,6 +16,7 @@
 #include "ModelConstants.h"
 #include "Model_Orvel.h"
 #include "PrinterSimulator.h"
+#include "SyncedModels.h"
 #include "UsbStandin.h"
 
 using namespace miotest;
@@ -102,13 +103,7 @@ protected:
     // reads.
     static ModelInfo* sharedModel()
     {
-        ModelInitialization();
-        ModelInfo* m = g_Models.find(L"OLM-Orvel")->second;
-        m->leftMargin = 2;
-        m->rightMargin = 2;
-        m->lineWidth = 80;
-        m->tallyIntervalHours = 0;
-        return m;
+        return upostest::receiptModel();
     }
 
     PrinterSimulator* sim = nullptr;
