@@ -90,21 +90,21 @@ uint32_t greyRgb(int g)
 // One picture in every depth: grey levels g[x] across the rows.
 BmpBytes inDepth(int bitCount, const std::vector<int>& greys, int height, bool topDown = false)
 {
-    PictureSpec spec;
-    spec.width = static_cast<int>(greys.size());
-    spec.height = height;
-    spec.bitCount = bitCount;
-    spec.topDown = topDown;
+    PictureSpec layout;
+    layout.width = static_cast<int>(greys.size());
+    layout.height = height;
+    layout.bitCount = bitCount;
+    layout.topDown = topDown;
     if (bitCount <= 8) {
         // Palette entry i holds greys[i]; the rest stay black.
-        spec.palette.assign(static_cast<size_t>(1) << bitCount, 0);
+        layout.palette.assign(static_cast<size_t>(1) << bitCount, 0);
         for (size_t i = 0; i < greys.size(); ++i)
-            spec.palette[i] = greyRgb(greys[i]);
+            layout.palette[i] = greyRgb(greys[i]);
         if (bitCount == 1)
-            return upostest::makeBmp(spec, [&](int x, int) { return greys[x] == 255 ? 1u : 0u; });
-        return upostest::makeBmp(spec, [](int x, int) { return static_cast<uint32_t>(x); });
+            return upostest::makeBmp(layout, [&](int x, int) { return greys[x] == 255 ? 1u : 0u; });
+        return upostest::makeBmp(layout, [](int x, int) { return static_cast<uint32_t>(x); });
     }
-    return upostest::makeBmp(spec, [&](int x, int) { return greyRgb(greys[x]); });
+    return upostest::makeBmp(layout, [&](int x, int) { return greyRgb(greys[x]); });
 }
 
 std::set<std::string> dynamicSymbols(const std::string& lib)
@@ -148,13 +148,13 @@ TEST(HalftoneLibrary, OutputIsACompleteOneBitImage)
 {
     Library lib(kLib);
     ASSERT_TRUE(lib.ex);
-    PictureSpec spec;
-    spec.width = 10;
-    spec.height = 3;
-    spec.bitCount = 24;
-    spec.xPelsPerMeter = 2835;
-    spec.yPelsPerMeter = 3937;
-    const BmpBytes src = upostest::makeBmp(spec, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+    PictureSpec layout;
+    layout.width = 10;
+    layout.height = 3;
+    layout.bitCount = 24;
+    layout.xPelsPerMeter = 2835;
+    layout.yPelsPerMeter = 3937;
+    const BmpBytes src = upostest::makeBmp(layout, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
 
     // Nothing past the image is written: the rest of the buffer keeps its bytes.
     BmpBytes out(200, 0xAA);
@@ -208,13 +208,13 @@ TEST(HalftoneLibrary, ThresholdIsExactInEveryDepth)
     }
 
     // A top-down picture keeps its top at the top.
-    PictureSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitCount = 24;
-    spec.topDown = true;
+    PictureSpec layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.bitCount = 24;
+    layout.topDown = true;
     BmpBytes out;
-    ASSERT_EQ(runEx(lib, upostest::makeBmp(spec, [](int x, int y) { return x == 0 && y == 0 ? 0u : 0xFFFFFFu; }),
+    ASSERT_EQ(runEx(lib, upostest::makeBmp(layout, [](int x, int y) { return x == 0 && y == 0 ? 0u : 0xFFFFFFu; }),
                     Settings(), out),
               0);
     EXPECT_EQ(picture(out), (std::vector<std::string>{"#.", ".."}));
@@ -260,14 +260,14 @@ TEST(HalftoneLibrary, ThresholdFollowsTheGreyLevelOnAnyWidth)
     } settings[] = {{0, 0, 128}, {0, 0, 0}, {0, 0, 254}, {100, -30, 90}, {-200, 40, 140}, {255, 255, 255}};
     for (int bitCount : {24, 32}) {
         for (int width : {1, 7, 15, 16, 17, 37, 64, 100}) {
-            PictureSpec spec;
-            spec.width = width;
-            spec.height = 3;
-            spec.bitCount = bitCount;
+            PictureSpec layout;
+            layout.width = width;
+            layout.height = 3;
+            layout.bitCount = bitCount;
             std::vector<uint32_t> colours(static_cast<size_t>(width) * 3);
             for (uint32_t& c : colours)
                 c = next();
-            const BmpBytes src = upostest::makeBmp(spec, [&](int x, int y) { return colours[y * width + x]; });
+            const BmpBytes src = upostest::makeBmp(layout, [&](int x, int y) { return colours[y * width + x]; });
             for (const auto& k : settings) {
                 Settings s;
                 s.contrast = k.contrast;
@@ -310,16 +310,16 @@ TEST(HalftoneLibrary, GreyWeightsContrastAndBrightness)
         {0x8C8C8C, 255, 0, 152, '#'}, {0x747474, 255, 0, 103, '.'}, {0x747474, 255, 0, 104, '#'},
     };
     for (const auto& r : rows) {
-        PictureSpec spec;
-        spec.width = 1;
-        spec.height = 1;
-        spec.bitCount = 24;
+        PictureSpec layout;
+        layout.width = 1;
+        layout.height = 1;
+        layout.bitCount = 24;
         Settings s;
         s.contrast = r.contrast;
         s.brightness = r.brightness;
         s.threshold = r.threshold;
         BmpBytes out;
-        ASSERT_EQ(runEx(lib, upostest::makeBmp(spec, [&](int, int) { return r.rgb; }), s, out), 0);
+        ASSERT_EQ(runEx(lib, upostest::makeBmp(layout, [&](int, int) { return r.rgb; }), s, out), 0);
         EXPECT_EQ(picture(out)[0][0], r.dot) << std::hex << r.rgb << std::dec << " c " << r.contrast << " b "
                                              << r.brightness << " t " << r.threshold;
     }
@@ -340,11 +340,11 @@ TEST(HalftoneLibrary, DitherMethodsSpreadGreyAndKeepBlackAndWhite)
     ASSERT_TRUE(lib.ex);
     const int side = 48;
     auto uniform = [&](int g) {
-        PictureSpec spec;
-        spec.width = side;
-        spec.height = side;
-        spec.bitCount = 24;
-        return upostest::makeBmp(spec, [g](int, int) { return greyRgb(g); });
+        PictureSpec layout;
+        layout.width = side;
+        layout.height = side;
+        layout.bitCount = 24;
+        return upostest::makeBmp(layout, [g](int, int) { return greyRgb(g); });
     };
     for (int method = 1; method <= 3; ++method) {
         for (int threshold : {0, 128, 255}) {
@@ -536,12 +536,12 @@ TEST(HalftoneLibrary, CallsFromSeveralThreadsDoNotMeet)
     std::vector<BmpBytes> sources;
     std::vector<BmpBytes> expected;
     for (int t = 0; t < 4; ++t) {
-        PictureSpec spec;
-        spec.width = 40 + t;
-        spec.height = 30;
-        spec.bitCount = 24;
+        PictureSpec layout;
+        layout.width = 40 + t;
+        layout.height = 30;
+        layout.bitCount = 24;
         sources.push_back(
-            upostest::makeBmp(spec, [t](int x, int y) { return greyRgb((x * 7 + y * 13 + t * 31) % 256); }));
+            upostest::makeBmp(layout, [t](int x, int y) { return greyRgb((x * 7 + y * 13 + t * 31) % 256); }));
         Settings s;
         s.method = t;
         BmpBytes out;

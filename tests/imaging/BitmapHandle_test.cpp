@@ -22,7 +22,7 @@ using upostest::TempDir;
 
 namespace {
 
-BmpSpec spec(int w, int h, int bits)
+BmpSpec layout(int w, int h, int bits)
 {
     BmpSpec s;
     s.width = w;
@@ -202,7 +202,7 @@ TEST(BitmapHandle, CheckTable)
 TEST(BitmapHandle, CopyTakesTableAndRowsNotTheHeaderClaims)
 {
     // A borrowed 8-bit image whose biSizeImage claims far more than its rows.
-    BmpSpec s = spec(5, 3, 8);
+    BmpSpec s = layout(5, 3, 8);
     s.sizeImage = 0xFFFFFFF0u;
     s.xPelsPerMeter = 99;
     std::vector<uint8_t> bytes = s.bytes();
@@ -236,7 +236,7 @@ TEST(BitmapHandle, LoadFromMemoryBorrowsTheBufferAtFixedOffsets)
     } cases[] = {{1, 54, 62}, {8, 54, 1078}, {24, 0, 54}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        BmpSpec s = spec(4, 2, c.bits);
+        BmpSpec s = layout(4, 2, c.bits);
         s.customOffBits = true;
         s.offBits = 4000; // not consulted
         std::vector<uint8_t> bytes = s.bytes();
@@ -258,7 +258,7 @@ TEST(BitmapHandle, LoadFromMemoryBorrowsTheBufferAtFixedOffsets)
         EXPECT_TRUE(isEmpty(h));
     }
     // 24 bits leave the table pointer as it was.
-    std::vector<uint8_t> bytes = spec(2, 2, 24).bytes();
+    std::vector<uint8_t> bytes = layout(2, 2, 24).bytes();
     BitmapHandleRec h = sentinel();
     ASSERT_EQ(BitmapLoadFromMemory(&h, bytes.data()), 0);
     EXPECT_EQ(h.rgb_quad, sentinel().rgb_quad);
@@ -266,13 +266,13 @@ TEST(BitmapHandle, LoadFromMemoryBorrowsTheBufferAtFixedOffsets)
 
 TEST(BitmapHandle, LoadFromMemoryRefusals)
 {
-    std::vector<uint8_t> four = spec(4, 2, 4).bytes();
+    std::vector<uint8_t> four = layout(4, 2, 4).bytes();
     BitmapHandleRec h = null_bitmap_handle;
     EXPECT_EQ(BitmapLoadFromMemory(&h, four.data()), 240);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(h.head_info), four.data() + 14); // set so far
     EXPECT_EQ(h.image_data, nullptr);
     BitmapInit(&h);
-    std::vector<uint8_t> ba = spec(4, 2, 8).bytes();
+    std::vector<uint8_t> ba = layout(4, 2, 8).bytes();
     ba[1] = 'A';
     EXPECT_EQ(BitmapLoadFromMemory(&h, ba.data()), 240);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(h.head_file), ba.data());
@@ -282,11 +282,11 @@ TEST(BitmapHandle, LoadFromMemoryRefusals)
 
     // The checked form: too short for headers, table or rows, and sizes no
     // buffer can hold.
-    std::vector<uint8_t> eight = spec(4, 2, 8).bytes();
+    std::vector<uint8_t> eight = layout(4, 2, 8).bytes();
     BitmapHandleRec k = null_bitmap_handle;
     for (size_t n : {size_t(0), size_t(53), size_t(54), size_t(1077), size_t(1078)})
         EXPECT_EQ(BitmapLoadFromMemoryChecked(&k, eight.data(), n), 240) << n;
-    BmpSpec huge = spec(0x7FFFFFFF, INT_MIN, 24);
+    BmpSpec huge = layout(0x7FFFFFFF, INT_MIN, 24);
     huge.customRows = true;
     std::vector<uint8_t> hb = huge.bytes();
     EXPECT_EQ(BitmapLoadFromMemoryChecked(&k, hb.data(), hb.size()), 240);
@@ -297,7 +297,7 @@ TEST(BitmapHandle, SaveToMemoryWritesTheFileImagePacked)
 {
     for (int bits : {1, 8, 24}) {
         SCOPED_TRACE(bits);
-        BmpSpec s = spec(7, 3, bits);
+        BmpSpec s = layout(7, 3, bits);
         std::vector<uint8_t> bytes = s.bytes();
         BitmapHandleRec h = null_bitmap_handle;
         ASSERT_EQ(BitmapLoadFromMemory(&h, bytes.data()), 0);
@@ -306,7 +306,7 @@ TEST(BitmapHandle, SaveToMemoryWritesTheFileImagePacked)
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + bytes.size()), bytes);
         EXPECT_EQ(out[bytes.size()], 0xEE);
     }
-    std::vector<uint8_t> bytes = spec(7, 3, 8).bytes();
+    std::vector<uint8_t> bytes = layout(7, 3, 8).bytes();
     BitmapHandleRec h = null_bitmap_handle;
     ASSERT_EQ(BitmapLoadFromMemory(&h, bytes.data()), 0);
     std::vector<uint8_t> out(bytes.size(), 0xEE);
@@ -329,7 +329,7 @@ TEST(BitmapHandle, FileRoundTripInFourBlocks)
     for (int bits : {1, 8, 24}) {
         SCOPED_TRACE(bits);
         const std::string path = dir.file("in.bmp");
-        BmpSpec s = spec(13, 5, bits);
+        BmpSpec s = layout(13, 5, bits);
         s.xPelsPerMeter = 3780;
         const std::vector<uint8_t> bytes = s.bytes();
         ASSERT_TRUE(BmpSpec::writeFile(path, bytes));
@@ -355,8 +355,8 @@ TEST(BitmapHandle, LoadFromFileRefusals)
         int result;
     };
     std::vector<Case> cases;
-    const std::vector<uint8_t> one = spec(8, 2, 1).bytes();     // 70 bytes
-    const std::vector<uint8_t> rgb = spec(3, 4, 24).bytes();    // 54 + 48
+    const std::vector<uint8_t> one = layout(8, 2, 1).bytes();     // 70 bytes
+    const std::vector<uint8_t> rgb = layout(3, 4, 24).bytes();    // 54 + 48
     cases.push_back({"53 bytes", std::vector<uint8_t>(rgb.begin(), rgb.begin() + 53), 240});
     cases.push_back({"24-bit rows cut short", std::vector<uint8_t>(rgb.begin(), rgb.end() - 1), 240});
     cases.push_back({"1-bit table cut short", std::vector<uint8_t>(one.begin(), one.begin() + 60), 2});
@@ -365,11 +365,11 @@ TEST(BitmapHandle, LoadFromFileRefusals)
         b[0] = 'X';
         cases.push_back({"no BM", b, 240});
     }
-    cases.push_back({"4 bits", spec(8, 2, 4).bytes(), 240});
-    cases.push_back({"width 0", spec(0, 2, 24).bytes(), 240});
-    cases.push_back({"top-down", spec(3, -4, 24).bytes(), 240});
+    cases.push_back({"4 bits", layout(8, 2, 4).bytes(), 240});
+    cases.push_back({"width 0", layout(0, 2, 24).bytes(), 240});
+    cases.push_back({"top-down", layout(3, -4, 24).bytes(), 240});
     {
-        BmpSpec s = spec(0x7FFFFFFF, 0x7FFFFFFF, 24);
+        BmpSpec s = layout(0x7FFFFFFF, 0x7FFFFFFF, 24);
         s.customRows = true;
         s.rows.assign(10, 0);
         cases.push_back({"rows no file can hold", s.bytes(), 240});
@@ -421,7 +421,7 @@ TEST(BitmapHandle, ReleasesOfEmptyAndNullHandles)
     EXPECT_EQ(BitmapInit(&h), 0);
     EXPECT_TRUE(isEmpty(h));
     // A buffer from malloc that is to go with its borrowed handle.
-    std::vector<uint8_t> bytes = spec(3, 3, 8).bytes();
+    std::vector<uint8_t> bytes = layout(3, 3, 8).bytes();
     uint8_t* owned = static_cast<uint8_t*>(malloc(bytes.size()));
     std::memcpy(owned, bytes.data(), bytes.size());
     ASSERT_EQ(BitmapLoadFromMemory(&h, owned), 0);
@@ -438,7 +438,7 @@ TEST(BitmapHandle, HugeAnnouncedRowsAreRefusedBeforeAllocating)
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
 #else
     TempDir dir("bitmaps");
-    BmpSpec s = spec(16384, 16384, 8);
+    BmpSpec s = layout(16384, 16384, 8);
     s.customRows = true;
     s.rows.assign(64, 0);
     const std::string path = dir.file("huge.bmp");

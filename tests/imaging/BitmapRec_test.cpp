@@ -16,7 +16,7 @@ using upostest::TempDir;
 
 namespace {
 
-BmpSpec spec(int w, int h, int bits)
+BmpSpec layout(int w, int h, int bits)
 {
     BmpSpec s;
     s.width = w;
@@ -242,7 +242,7 @@ TEST(BitmapRec, ReadKeepsFileRowOrderAndHonoursTheOffset)
     TempDir dir("bitmaprec");
     for (int height : {5, -5}) {
         SCOPED_TRACE(height);
-        BmpSpec s = spec(3, height, 8);
+        BmpSpec s = layout(3, height, 8);
         s.customOffBits = true;
         s.offBits = 54 + 1024 + 8; // a gap behind the table
         s.customTable = true;
@@ -268,7 +268,7 @@ TEST(BitmapRec, ReadKeepsFileRowOrderAndHonoursTheOffset)
 TEST(BitmapRec, ReadRefusals)
 {
     TempDir dir("bitmaprec");
-    const std::vector<uint8_t> good = spec(3, 2, 24).bytes(); // 54 + 24
+    const std::vector<uint8_t> good = layout(3, 2, 24).bytes(); // 54 + 24
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -284,20 +284,20 @@ TEST(BitmapRec, ReadRefusals)
         b[0] = 'b';
         cases.push_back({"no BM", b, 240});
     }
-    cases.push_back({"4 bits", spec(8, 2, 4).bytes(), 240});
+    cases.push_back({"4 bits", layout(8, 2, 4).bytes(), 240});
     {
-        BmpSpec s = spec(0, 2, 24);
+        BmpSpec s = layout(0, 2, 24);
         s.trailing.assign(8, 0);
         cases.push_back({"width 0", s.bytes(), 1});
     }
     {
-        BmpSpec s = spec(3, 2, 24);
+        BmpSpec s = layout(3, 2, 24);
         s.customOffBits = true;
         s.offBits = 0xFFFFFFF0u;
         cases.push_back({"offset behind the end", s.bytes(), 240});
     }
     {
-        BmpSpec s = spec(3, INT_MIN, 24);
+        BmpSpec s = layout(3, INT_MIN, 24);
         s.customRows = true;
         s.rows.assign(8, 0);
         cases.push_back({"height INT_MIN", s.bytes(), 1});

@@ -14,7 +14,7 @@ using upostest::BmpSpec;
 
 namespace {
 
-BmpSpec spec(int w, int h, int bits)
+BmpSpec layout(int w, int h, int bits)
 {
     BmpSpec s;
     s.width = w;
@@ -23,7 +23,7 @@ BmpSpec spec(int w, int h, int bits)
     return s;
 }
 
-// Loads the spec's bytes; the test fails when they do not load.
+// Loads the layout's bytes; the test fails when they do not load.
 void load(MDib& dib, const std::vector<uint8_t>& bytes)
 {
     MDib::LoadStatus status;
@@ -62,7 +62,7 @@ TEST(DIB2Bitmap, PacksEveryUncompressedDepthAsOneFileImage)
 {
     for (int bits : {1, 4, 8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
-        BmpSpec s = spec(5, 3, bits);
+        BmpSpec s = layout(5, 3, bits);
         s.xPelsPerMeter = 1234;
         s.yPelsPerMeter = 5678;
         s.clrImportant = 7;
@@ -98,7 +98,7 @@ TEST(DIB2Bitmap, PacksEveryUncompressedDepthAsOneFileImage)
 
 TEST(DIB2Bitmap, KeepsAGivenImageSizeAndPacksLongHeadersToForty)
 {
-    BmpSpec s = spec(8, 2, 1);
+    BmpSpec s = layout(8, 2, 1);
     s.headerSize = 124;
     s.sizeImage = 999;
     s.customTable = true;
@@ -114,7 +114,7 @@ TEST(DIB2Bitmap, KeepsAGivenImageSizeAndPacksLongHeadersToForty)
 
 TEST(DIB2Bitmap, ShortColourTableIsPaddedWithBlack)
 {
-    BmpSpec s = spec(4, 1, 8);
+    BmpSpec s = layout(4, 1, 8);
     s.clrUsed = 2;
     s.customTable = true;
     s.table = {10, 20, 30, 0, 40, 50, 60, 0};
@@ -136,7 +136,7 @@ TEST(DIB2Bitmap, WhiteFirstOneBitImagesAreNormalised)
     } cases[] = {{255, true}, {254, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.blue0));
-        BmpSpec s = spec(10, 2, 1);
+        BmpSpec s = layout(10, 2, 1);
         s.customTable = true;
         s.table = {c.blue0, 255, 255, 0, 0, 0, 0, 0};
         s.customRows = true;
@@ -161,7 +161,7 @@ TEST(DIB2Bitmap, NormalisationMasksEveryPartialByteWidth)
 {
     for (int width = 1; width <= 16; ++width) {
         SCOPED_TRACE(width);
-        BmpSpec s = spec(width, 1, 1);
+        BmpSpec s = layout(width, 1, 1);
         s.customTable = true;
         s.table = {255, 255, 255, 0, 0, 0, 0, 0};
         s.customRows = true;
@@ -181,54 +181,54 @@ TEST(DIB2Bitmap, RefusesWhatItCannotPackAndLeavesTheHandleEmpty)
 {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpSpec layout;
     };
     std::vector<Case> cases;
     {
-        BmpSpec s = spec(2, 2, 16);
+        BmpSpec s = layout(2, 2, 16);
         s.compression = 3;
         s.customTable = true;
         s.table.assign(12, 0xF0);
         cases.push_back({"16-bit bit fields", s});
     }
     {
-        BmpSpec s = spec(2, 2, 8);
+        BmpSpec s = layout(2, 2, 8);
         s.compression = 1;
         cases.push_back({"RLE", s});
     }
-    cases.push_back({"width 0", spec(0, 2, 24)});
-    cases.push_back({"width -3", spec(-3, 2, 24)});
-    cases.push_back({"height 0", spec(2, 0, 24)});
-    cases.push_back({"top-down", spec(8, -2, 1)});
+    cases.push_back({"width 0", layout(0, 2, 24)});
+    cases.push_back({"width -3", layout(-3, 2, 24)});
+    cases.push_back({"height 0", layout(2, 0, 24)});
+    cases.push_back({"top-down", layout(8, -2, 1)});
     {
-        BmpSpec s = spec(2, 2, 0);
+        BmpSpec s = layout(2, 2, 0);
         s.customTable = true; // 2^0 entries
         s.table.assign(4, 0);
         cases.push_back({"bit count 0", s});
     }
-    cases.push_back({"bit count 7", spec(2, 2, 7)});
-    cases.push_back({"bit count 64", spec(2, 2, 64)});
+    cases.push_back({"bit count 7", layout(2, 2, 7)});
+    cases.push_back({"bit count 64", layout(2, 2, 64)});
     {
-        BmpSpec s = spec(0x7FFFFFFF, 1, 24);
+        BmpSpec s = layout(0x7FFFFFFF, 1, 24);
         s.customRows = true;
         s.rows.assign(46, 0);
         cases.push_back({"rows of width 0x7FFFFFFF in 100 bytes", s});
     }
     {
-        BmpSpec s = spec(0x40000, 0x40000, 32);
+        BmpSpec s = layout(0x40000, 0x40000, 32);
         s.customRows = true;
         s.rows.assign(64, 0);
         cases.push_back({"rows that overflow 32 bits", s});
     }
     {
-        BmpSpec s = spec(3, 2, 24);
+        BmpSpec s = layout(3, 2, 24);
         s.customRows = true;
         s.rows.assign(12 + 11, 0);
         cases.push_back({"second row one byte short", s});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Packed p(c.spec);
+        Packed p(c.layout);
         EXPECT_EQ(p.result(), 1);
         EXPECT_EQ(p.handle().head_file, nullptr);
         EXPECT_EQ(p.handle().head_info, nullptr);
@@ -244,7 +244,7 @@ TEST(DIB2Bitmap, RefusesWhatItCannotPackAndLeavesTheHandleEmpty)
 TEST(DIB2Bitmap, PackedImageOutlivesItsSource)
 {
     BitmapHandleRec h{};
-    std::vector<uint8_t> bytes = spec(3, 3, 24).bytes();
+    std::vector<uint8_t> bytes = layout(3, 3, 24).bytes();
     {
         MDib dib;
         load(dib, bytes);

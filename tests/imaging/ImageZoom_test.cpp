@@ -104,13 +104,13 @@ TEST(ImageZoom, RefusalsLeaveTheResolution)
 // image and zoomed to 16 x 4 as the printer's bitmap building does.
 TEST(ImageZoom, OneBitFileImageNearest)
 {
-    upostest::BmpSpec spec;
-    spec.width = 8;
-    spec.height = 2;
-    spec.bits = 1;
-    spec.customRows = true;
-    spec.rows = {0xF0, 0, 0, 0, 0x0F, 0, 0, 0};
-    std::vector<uint8_t> file = spec.bytes();
+    upostest::BmpSpec layout;
+    layout.width = 8;
+    layout.height = 2;
+    layout.bits = 1;
+    layout.customRows = true;
+    layout.rows = {0xF0, 0, 0, 0, 0x0F, 0, 0, 0};
+    std::vector<uint8_t> file = layout.bytes();
     BitmapHandleRec src = null_bitmap_handle;
     ASSERT_EQ(BitmapLoadFromMemory(&src, file.data()), 0);
     NewImage dst(16, 4, 1);

@@ -80,7 +80,7 @@ bool loadBy(Road road, MDib& dib, const std::vector<uint8_t>& bytes, MDib::LoadS
     return false;
 }
 
-BmpSpec spec(int w, int h, int bits)
+BmpSpec layout(int w, int h, int bits)
 {
     BmpSpec s;
     s.width = w;
@@ -108,7 +108,7 @@ struct LoadCase {
 std::vector<LoadCase> loadCases()
 {
     std::vector<LoadCase> c;
-    const std::vector<uint8_t> small = spec(2, 2, 24).bytes(); // 54 + 16 bytes
+    const std::vector<uint8_t> small = layout(2, 2, 24).bytes(); // 54 + 16 bytes
     c.push_back({"24-bit", small, MDib::Loaded, 0, 40, 0});
     c.push_back({"13 bytes", cut(small, 13), MDib::TooLittleData, 0, 0, 0});
     c.push_back({"file header only", cut(small, 14), MDib::TooLittleData, 0, 0, 0});
@@ -119,12 +119,12 @@ std::vector<LoadCase> loadCases()
     }
     c.push_back({"bfSize beyond the data", cut(small, small.size() - 1), MDib::TooLittleData, 0, 0, 0});
     {
-        BmpSpec s = spec(2, 2, 24);
+        BmpSpec s = layout(2, 2, 24);
         s.trailing.assign(100, 0xEE);
         c.push_back({"bytes after bfSize", s.bytes(), MDib::Loaded, 0, 40, 0});
     }
     {
-        BmpSpec s = spec(8, 2, 1);
+        BmpSpec s = layout(8, 2, 1);
         s.customSize = true;
         s.bfSize = 0xFFFFFFF0u;
         c.push_back({"bfSize 0xFFFFFFF0", s.bytes(), MDib::TooLittleData, 0, 0, 0});
@@ -140,26 +140,26 @@ std::vector<LoadCase> loadCases()
         c.push_back({"colour table cut by bfSize", s.bytes(), MDib::TooLittleData, 0, 0, 0});
     }
     {
-        BmpSpec s = spec(2, 2, 24);
+        BmpSpec s = layout(2, 2, 24);
         s.headerSize = 12;
         c.push_back({"biSize 12", s.bytes(), MDib::NotBmp, 0, 0, 0});
         s.headerSize = 15;
         c.push_back({"biSize 15", s.bytes(), MDib::NotBmp, 0, 0, 0});
     }
     {
-        BmpSpec s = spec(8, 2, 1);
+        BmpSpec s = layout(8, 2, 1);
         s.headerSize = 16; // no compression, no colour count: 2^bits entries
         s.compression = 1; // not in the header any more
         c.push_back({"biSize 16", s.bytes(), MDib::Loaded, 2, 16 + 8, 0});
     }
     {
-        BmpSpec s = spec(2, 2, 24);
+        BmpSpec s = layout(2, 2, 24);
         std::vector<uint8_t> b = s.bytes();
         BmpSpec::set32(b, 14, 0x7FFFFFFF);
         c.push_back({"biSize 0x7FFFFFFF", b, MDib::TooLittleData, 0, 0, 0});
     }
     {
-        BmpSpec s = spec(4, 2, 8);
+        BmpSpec s = layout(4, 2, 8);
         s.clrUsed = 16;
         s.customTable = true;
         s.table.assign(64, 0x55);
@@ -170,12 +170,12 @@ std::vector<LoadCase> loadCases()
         c.push_back({"biClrUsed 0xFFFFFFFF", s.bytes(), MDib::TooLittleData, 0, 0, 0});
     }
     {
-        BmpSpec s = spec(2, 2, 24);
+        BmpSpec s = layout(2, 2, 24);
         s.clrUsed = 5; // a 24-bit image keeps no table here
         c.push_back({"24-bit, biClrUsed 5", s.bytes(), MDib::Loaded, 5, 40, 0});
     }
     {
-        BmpSpec s = spec(2, 2, 16);
+        BmpSpec s = layout(2, 2, 16);
         s.compression = 3;
         s.customTable = true;
         s.table = {0x00, 0x7C, 0, 0, 0xE0, 0x03, 0, 0, 0x1F, 0, 0, 0};
@@ -185,20 +185,20 @@ std::vector<LoadCase> loadCases()
         c.push_back({"bit-field masks cut short", s.bytes(), MDib::TooLittleData, 0, 0, 0});
     }
     {
-        BmpSpec s = spec(2, 2, 8);
+        BmpSpec s = layout(2, 2, 8);
         s.compression = 1; // RLE rows have no fixed size: the load keeps them
         s.customRows = true;
         s.rows = {0, 1};
         c.push_back({"8-bit RLE", s.bytes(), MDib::Loaded, 256, 40 + 1024, 1});
     }
     {
-        BmpSpec s = spec(0x7FFFFFFF, 1, 24);
+        BmpSpec s = layout(0x7FFFFFFF, 1, 24);
         s.customRows = true;
         s.rows.assign(100 - 54, 0);
         c.push_back({"width 0x7FFFFFFF: loads, rows checked when used", s.bytes(), MDib::Loaded, 0, 40, 0});
     }
     {
-        BmpSpec s = spec(8, 2, 1);
+        BmpSpec s = layout(8, 2, 1);
         s.headerSize = 124;
         c.push_back({"124-byte header", s.bytes(), MDib::Loaded, 2, 124 + 8, 0});
     }
@@ -257,7 +257,7 @@ TEST(MDibLoad, APipeAllocatesNoMoreThanItBrings)
     const std::string fifo = dir.file("image.bmp");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::wstring name(fifo.begin(), fifo.end());
-    BmpSpec hostile = spec(2, 2, 24);
+    BmpSpec hostile = layout(2, 2, 24);
     hostile.customSize = true;
     hostile.bfSize = 0xFFFFFF00u;
     struct Case {
@@ -266,8 +266,8 @@ TEST(MDibLoad, APipeAllocatesNoMoreThanItBrings)
         MDib::LoadStatus status;
     } cases[] = {
         {"header claims 4 GB", hostile.bytes(), MDib::TooLittleData},
-        {"whole image", spec(2, 2, 24).bytes(), MDib::Loaded},
-        {"image of more than one read", spec(300, 200, 24).bytes(), MDib::Loaded},
+        {"whole image", layout(2, 2, 24).bytes(), MDib::Loaded},
+        {"image of more than one read", layout(300, 200, 24).bytes(), MDib::Loaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +296,7 @@ TEST(MDibLoad, APipeAllocatesNoMoreThanItBrings)
 
 TEST(MDibLoad, CallersBufferIsOnlyRead)
 {
-    std::vector<uint8_t> bytes = cut(spec(2, 2, 24).bytes(), 13);
+    std::vector<uint8_t> bytes = cut(layout(2, 2, 24).bytes(), 13);
     const std::vector<uint8_t> before = bytes;
     MDib dib;
     MDib::LoadStatus status;
@@ -311,7 +311,7 @@ TEST(MDibLoad, CallersBufferIsOnlyRead)
 
 TEST(MDibLoad, WideStringTakesTheLowByteOfEachElement)
 {
-    std::vector<uint8_t> bytes = spec(3, 1, 8).bytes();
+    std::vector<uint8_t> bytes = layout(3, 1, 8).bytes();
     std::wstring s(bytes.begin(), bytes.end());
     s[0] = static_cast<wchar_t>(0x142); // 'B' with a high bit
     MDib dib;
@@ -334,7 +334,7 @@ TEST(MDibLoad, FileRoadFailures)
     EXPECT_EQ(status, MDib::CannotOpen);
 
     const std::string ten = dir.file("ten.bmp");
-    ASSERT_TRUE(BmpSpec::writeFile(ten, cut(spec(2, 2, 24).bytes(), 10)));
+    ASSERT_TRUE(BmpSpec::writeFile(ten, cut(layout(2, 2, 24).bytes(), 10)));
     const std::wstring tenName(ten.begin(), ten.end());
     EXPECT_FALSE(dib.Load(tenName.c_str(), status));
     EXPECT_EQ(status, MDib::TooLittleData);
@@ -347,7 +347,7 @@ TEST(MDibLoad, FileRoadFailures)
 
 TEST(MDibLoad, FailedLoadReleasesThePreviousImage)
 {
-    const std::vector<uint8_t> good = spec(5, 3, 24).bytes();
+    const std::vector<uint8_t> good = layout(5, 3, 24).bytes();
     MDib dib;
     MDib::LoadStatus status;
     ASSERT_TRUE(dib.Load(good.data(), static_cast<int>(good.size()), status));
@@ -357,7 +357,7 @@ TEST(MDibLoad, FailedLoadReleasesThePreviousImage)
     EXPECT_EQ(dib.Width(), 0);
     // And a second good load over a first one replaces it.
     ASSERT_TRUE(dib.Load(good.data(), static_cast<int>(good.size()), status));
-    const std::vector<uint8_t> other = spec(7, 1, 8).bytes();
+    const std::vector<uint8_t> other = layout(7, 1, 8).bytes();
     ASSERT_TRUE(dib.Load(other.data(), static_cast<int>(other.size()), status));
     EXPECT_EQ(dib.Width(), 7);
 }
@@ -381,7 +381,7 @@ TEST(MDibLoad, ShortHeaderReadsAsZeroBehindIt)
 {
     // A 16-byte header in a 16 + 8 + 2-byte DIB part: every info-header
     // field can still be read, those behind the header are 0.
-    BmpSpec s = spec(1, 1, 1);
+    BmpSpec s = layout(1, 1, 1);
     s.headerSize = 16;
     s.customRows = true;
     s.rows = {0x80, 0};

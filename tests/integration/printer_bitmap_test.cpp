@@ -17,11 +17,11 @@ namespace {
 
 BmpBytes white24(int width, int height)
 {
-    PictureSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    return upostest::makeBmp(spec, [](int, int) { return 0xFFFFFFu; });
+    PictureSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 24;
+    return upostest::makeBmp(layout, [](int, int) { return 0xFFFFFFu; });
 }
 
 using PrinterBitmaps = BitmapHost;

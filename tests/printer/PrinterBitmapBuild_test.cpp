@@ -38,10 +38,10 @@ const PBIData* family(OposPrinter& p, int id)
 // A one-bit picture, white but where dark(x, y) says (y from the top).
 BmpBytes picture(int width, int height, std::function<bool(int, int)> dark)
 {
-    PictureSpec spec;
-    spec.width = width;
-    spec.height = height;
-    return upostest::makeBmp(spec, [&](int x, int y) { return dark(x, y) ? 0u : 1u; });
+    PictureSpec layout;
+    layout.width = width;
+    layout.height = height;
+    return upostest::makeBmp(layout, [&](int x, int y) { return dark(x, y) ? 0u : 1u; });
 }
 
 bool allWhite(int, int) { return false; }

@@ -14,43 +14,43 @@ void setU32(BmpBytes& b, size_t at, uint32_t v) { BmpSpec::set32(b, at, v); }
 
 } // namespace
 
-BmpBytes makeBmp(const PictureSpec& spec, const std::function<uint32_t(int x, int y)>& pixel)
+BmpBytes makeBmp(const PictureSpec& layout, const std::function<uint32_t(int x, int y)>& pixel)
 {
-    std::vector<uint32_t> palette = spec.palette;
-    if (spec.bitCount <= 8 && palette.empty()) {
-        const int n = 1 << spec.bitCount;
+    std::vector<uint32_t> palette = layout.palette;
+    if (layout.bitCount <= 8 && palette.empty()) {
+        const int n = 1 << layout.bitCount;
         for (int i = 0; i < n; ++i) {
             const uint32_t g = static_cast<uint32_t>(i * 255 / (n - 1));
             palette.push_back((g << 16) | (g << 8) | g);
         }
     }
-    const size_t tableBytes = spec.bitCount <= 8 ? 4 * palette.size() : 0;
-    const size_t stride = ((static_cast<size_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
+    const size_t tableBytes = layout.bitCount <= 8 ? 4 * palette.size() : 0;
+    const size_t stride = ((static_cast<size_t>(layout.width) * layout.bitCount + 31) / 32) * 4;
     const size_t offBits = 54 + tableBytes;
-    BmpBytes b(offBits + stride * static_cast<size_t>(spec.height), 0);
+    BmpBytes b(offBits + stride * static_cast<size_t>(layout.height), 0);
     b[0] = 'B';
     b[1] = 'M';
     setU32(b, 2, static_cast<uint32_t>(b.size()));
     setU32(b, 10, static_cast<uint32_t>(offBits));
     setU32(b, 14, 40);
-    setU32(b, 18, static_cast<uint32_t>(spec.width));
-    setU32(b, 22, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+    setU32(b, 18, static_cast<uint32_t>(layout.width));
+    setU32(b, 22, static_cast<uint32_t>(layout.topDown ? -layout.height : layout.height));
     setU16(b, 26, 1);
-    setU16(b, 28, static_cast<uint16_t>(spec.bitCount));
-    setU32(b, 34, static_cast<uint32_t>(stride * spec.height));
-    setU32(b, 38, static_cast<uint32_t>(spec.xPelsPerMeter));
-    setU32(b, 42, static_cast<uint32_t>(spec.yPelsPerMeter));
-    for (size_t i = 0; i < palette.size() && spec.bitCount <= 8; ++i) {
+    setU16(b, 28, static_cast<uint16_t>(layout.bitCount));
+    setU32(b, 34, static_cast<uint32_t>(stride * layout.height));
+    setU32(b, 38, static_cast<uint32_t>(layout.xPelsPerMeter));
+    setU32(b, 42, static_cast<uint32_t>(layout.yPelsPerMeter));
+    for (size_t i = 0; i < palette.size() && layout.bitCount <= 8; ++i) {
         b[54 + 4 * i] = static_cast<unsigned char>(palette[i]);
         b[55 + 4 * i] = static_cast<unsigned char>(palette[i] >> 8);
         b[56 + 4 * i] = static_cast<unsigned char>(palette[i] >> 16);
     }
-    for (int y = 0; y < spec.height; ++y) {
-        const int stored = spec.topDown ? y : spec.height - 1 - y;
+    for (int y = 0; y < layout.height; ++y) {
+        const int stored = layout.topDown ? y : layout.height - 1 - y;
         unsigned char* row = &b[offBits + stride * static_cast<size_t>(stored)];
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < layout.width; ++x) {
             const uint32_t v = pixel(x, y);
-            switch (spec.bitCount) {
+            switch (layout.bitCount) {
             case 1:
                 if (v & 1)
                     row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
@@ -69,7 +69,7 @@ BmpBytes makeBmp(const PictureSpec& spec, const std::function<uint32_t(int x, in
                 break;
             }
             default: {
-                const int n = spec.bitCount / 8;
+                const int n = layout.bitCount / 8;
                 row[n * x] = static_cast<unsigned char>(v);
                 row[n * x + 1] = static_cast<unsigned char>(v >> 8);
                 row[n * x + 2] = static_cast<unsigned char>(v >> 16);

@@ -23,10 +23,10 @@ struct PictureSpec {
     int32_t yPelsPerMeter = 0;
 };
 
-// A BMP file image of spec; pixel(x, y), y counted from the top of the
+// A BMP file image of layout; pixel(x, y), y counted from the top of the
 // picture, gives the palette index (1, 4, 8 bits) or 0xRRGGBB (16, 24,
 // 32 bits; 16 bits keeps the top five bits of each colour).
-BmpBytes makeBmp(const PictureSpec& spec, const std::function<uint32_t(int x, int y)>& pixel);
+BmpBytes makeBmp(const PictureSpec& layout, const std::function<uint32_t(int x, int y)>& pixel);
 
 // The three 8 x 2 one-bit fixtures, 70 bytes each:
 // A: table black, white; top row left half black, bottom row right half black.
