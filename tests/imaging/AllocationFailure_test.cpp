@@ -1,61 +1,19 @@
 // The loaders never throw: a picture that does not fit in memory is a
 // result, as the printer's bitmap methods expect. Each case runs in a child
-// process whose address space is capped just above what it uses.
+// process whose address space may grow by 16 MiB only.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "AddressSpaceCap.h"
 #include "BitmapProcessing.h"
-#include "uposimage.h"
 #include "BmpSpec.h"
 #include "DIB2Bitmap.h"
 #include "MDib.h"
-
-namespace {
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Runs check in a child whose address space may grow by 16 MiB more; the
-// exit code is what check returned, 100 when the cap could not be set.
-int underCap(const std::function<int()>& check)
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        long pages = 0;
-        if (FILE* f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            fclose(f);
-        }
-        const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16u << 20);
-        struct rlimit lim = {cap, cap};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0)
-            _exit(100);
-        int rc = 99;
-        try {
-            rc = check();
-        } catch (...) {
-            rc = 98; // a throw is the fault this guards against
-        }
-        _exit(rc);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -2;
-    return WEXITSTATUS(status);
-}
-#endif
-
-} // namespace
+#include "uposimage.h"
 
 TEST(AllocationFailure, LoadsAndPackingReportIt)
 {
@@ -112,7 +70,7 @@ TEST(AllocationFailure, LoadsAndPackingReportIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(underCap(c.check), 0);
+        EXPECT_EQ(upostest::underAddressSpaceCap(16u << 20, c.check), 0); // a throw gives 98
     }
 #endif
 }

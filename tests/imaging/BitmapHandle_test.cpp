@@ -2,9 +2,7 @@
 // copying, loading, saving and releasing images in their three forms.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressSpaceCap.h"
 #include "BitmapProcessing.h"
 #include "BmpSpec.h"
 #include "TempDir.h"
@@ -444,29 +443,14 @@ TEST(BitmapHandle, HugeAnnouncedRowsAreRefusedBeforeAllocating)
     const std::string path = dir.file("huge.bmp");
     ASSERT_TRUE(BmpSpec::writeFile(path, s.bytes()));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        if (FILE* f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            fclose(f);
-        }
-        const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64u << 20);
-        struct rlimit lim = {cap, cap};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0)
-            _exit(100);
+    const int rc = upostest::underAddressSpaceCap(64u << 20, [&] {
         BitmapHandleRec h = null_bitmap_handle;
         BitmapRec r = null_bitmap;
         const int a = BitmapLoadFromFile(&h, path.c_str());
         const int b = ReadBitmapFromFile(&r, path.c_str());
-        _exit(a == 240 && b == 240 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return a == 240 && b == 240 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
 #endif
 }
 
