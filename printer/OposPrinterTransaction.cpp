@@ -3,6 +3,7 @@
 #include "OposPrinter.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stack>
 #include <vector>
 
@@ -73,8 +74,10 @@ void OposPrinter::beginTransaction()
     if (m_printMode.upsideDown() || m_printMode.sideways())
         throw new MOposException(106, "Transaction start illegal during rotated printing.");
     // Every begin marks the kiosk's front and back as not rotated; the end
-    // reads the marks.
+    // reads the marks. They live in the model, which every printer of the
+    // model shares, hence its lock.
     if (Model2ST* kiosk = dynamic_cast<Model2ST*>(model())) {
+        std::lock_guard<std::mutex> lock(model()->optionsLock());
         kiosk->pendingStack.push(FRONT_NOT_ROTATE);
         kiosk->pendingStack.push(BACK_NOT_ROTATE);
     }
@@ -121,8 +124,10 @@ void OposPrinter::endTransaction(long station)
     const bool trailer = kiosk && modelGate();
     // Without the kiosk trailer nothing reads the begins' orientation
     // markers; they must not pile up in the shared model.
-    if (kiosk && !trailer)
+    if (kiosk && !trailer) {
+        std::lock_guard<std::mutex> lock(model()->optionsLock());
         kiosk->pendingStack = std::stack<int>();
+    }
 
     if (failure != 0 || record.NotSet() || record->data.empty()) {
         // The settings taken at the begin were never sent.
@@ -195,7 +200,11 @@ void OposPrinter::printKioskTrailer(Model2ST& kiosk)
     }
 
     MByteBuffer& commands = m_printMode.kioskCommands();
-    const int orientation = kioskOrientation(kiosk.pendingStack);
+    int orientation = -1;
+    {
+        std::lock_guard<std::mutex> lock(model()->optionsLock());
+        orientation = kioskOrientation(kiosk.pendingStack);
+    }
     if (orientation >= 0) {
         commands.append(kOrientation, 2);
         commands.append(static_cast<unsigned char>(orientation));

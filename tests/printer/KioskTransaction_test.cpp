@@ -5,10 +5,13 @@
 // Against the printer simulator on loopback TCP.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <stack>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MDevice.h"
@@ -287,6 +290,66 @@ TEST_F(KioskTransaction, AsynchronousTrailerIsTwoMoreRequests)
     EXPECT_EQ(printer->OutputID.load(), before + 3);
     ASSERT_TRUE(sim.waitFor(psim::SimPattern::hex("1F 63 00"), kWait, from));
     EXPECT_EQ(sentSince(from), joined({kBase, kLine, kBase, "1F 62", "1F 63 00"}));
+}
+
+// Two printers of one kiosk model share its description and the markers in
+// it: their transactions on two host threads at once must not race (the
+// ThreadSanitizer flavour sees it when they do).
+TEST(KioskTransactions, TwoPrintersOfOneModelAtOnce)
+{
+    upostest::TempDir dir{"upos-kiosk-tx2"};
+    mutil::MPaths::set(mutil::MPaths::SystemFolder, dir.path() + "/");
+    struct Printer {
+        const char* address;
+        const wchar_t* name;
+        const wchar_t* port;
+        psim::PrinterSimulator sim{psim::Family::Kiosk4};
+        std::unique_ptr<psim::SimTcpServer> server;
+        __EventStruct events{nullptr, nullptr, nullptr};
+        std::unique_ptr<OposPrinter> service{new OposPrinter()};
+    } printers[2];
+    printers[0].address = "127.0.25.2";
+    printers[0].name = L"KioskPtrA";
+    printers[0].port = L"2";
+    printers[1].address = "127.0.25.3";
+    printers[1].name = L"KioskPtrB";
+    printers[1].port = L"3";
+    for (Printer& p : printers) {
+        ASSERT_NO_FATAL_FAILURE(upostest::serveOn(p.sim, p.server, p.address));
+        upostest::HostConfig c =
+            upostest::kioskConfig(L"WY-Halvo", std::wstring(p.address, p.address + std::strlen(p.address)));
+        // Network printers are told apart in the claim lock by their port.
+        c.set(L"IOPort", p.port);
+        ASSERT_NO_FATAL_FAILURE(upostest::openClaimEnable(*p.service, c, p.name, p.events));
+    }
+
+    std::atomic<int> failures{0};
+    auto transactions = [&failures](OposPrinter& service) {
+        for (int i = 0; i < 50; ++i) {
+            long r = -1;
+            service.TransactionPrint(2, kBegin, &r);
+            if (r != 0)
+                ++failures;
+            service.TransactionPrint(2, kEnd, &r);
+            if (r != 0)
+                ++failures;
+        }
+    };
+    std::thread other(transactions, std::ref(*printers[1].service));
+    transactions(*printers[0].service);
+    other.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    Model2ST* kiosk = dynamic_cast<Model2ST*>(printers[0].service->model());
+    ASSERT_NE(kiosk, nullptr);
+    EXPECT_TRUE(kiosk->pendingStack.empty());
+    for (Printer& p : printers) {
+        long r = -1;
+        p.service->Close(&r);
+        p.service.reset();
+    }
+    upostest::removeClaimSemaphores(dir.path());
+    mutil::MPaths::reset();
 }
 
 } // namespace
