@@ -37,6 +37,32 @@ void normaliseOneBit(BMPRGBQuadRec* table, uint8_t* rows, int width, int height,
     }
 }
 
+// The bytes DIB2Bitmap packs from headers and rows, or 0 when dib is not
+// laid out as it packs it: then only a copy gives the library its bytes.
+uint32_t inPlaceSize(MDib& dib)
+{
+    const BMPInfoHeadRec* info = dib.BitmapInfoHeader();
+    if (!info || dib.Compression() != 0 || info->biSize != sizeof(BMPInfoHeadRec))
+        return 0;
+    const int32_t width = info->biWidth;
+    const int32_t height = info->biHeight;
+    const int bits = info->biBitCount;
+    if (width <= 0 || height <= 0 || !knownBitCount(bits))
+        return 0;
+    const uint32_t entries = bits <= 8 ? 1u << bits : 0;
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(info) + sizeof(BMPInfoHeadRec);
+    if (dib.Bits() != table + 4 * entries || (entries && dib.NumColors() != entries))
+        return 0;
+    // A white-first one-bit image is inverted by the packing.
+    if (bits == 1 && reinterpret_cast<const BMPRGBQuadRec*>(table)[0].rgbBlue == 255)
+        return 0;
+    const uint64_t imageBytes = BitmapRowStride(width, bits) * static_cast<uint64_t>(height);
+    if (imageBytes > dib.BitsAvailable())
+        return 0;
+    const uint64_t total = kHeadersSize + 4 * entries + imageBytes;
+    return total > UINT32_MAX ? 0 : static_cast<uint32_t>(total);
+}
+
 } // namespace
 
 int DIB2Bitmap(MDib& dib, BitmapHandleRec& handle)
@@ -102,6 +128,37 @@ int DIB2Bitmap(MDib& dib, BitmapHandleRec& handle)
     handle.head_info = reinterpret_cast<BMPInfoHeadRec*>(block + sizeof fileHead);
     handle.rgb_quad = table;
     handle.image_data = rows;
+    return 0;
+}
+
+int DIB2BitmapInPlace(MDib& dib, BitmapHandleRec& handle, bool& borrowed)
+{
+    borrowed = false;
+    const uint32_t total = inPlaceSize(dib);
+    if (total == 0)
+        return DIB2Bitmap(dib, handle);
+
+    uint8_t* block = dib.FileImage();
+    const uint32_t offBits = static_cast<uint32_t>(dib.Bits() - block);
+    BMPFileHeadRec fileHead;
+    fileHead.bfType = 0x4D42;
+    fileHead.bfSize = total;
+    fileHead.bfReserved1 = 0;
+    fileHead.bfReserved2 = 0;
+    fileHead.bfOffBits = offBits;
+    std::memcpy(block, &fileHead, sizeof fileHead);
+
+    // Later readers of dib see the size a 0 stands for in an uncompressed
+    // image; DIB2Bitmap would write the same into its copy.
+    BMPInfoHeadRec* info = reinterpret_cast<BMPInfoHeadRec*>(block + sizeof fileHead);
+    if (info->biSizeImage == 0)
+        info->biSizeImage = total - offBits;
+
+    handle.head_file = reinterpret_cast<BMPFileHeadRec*>(block);
+    handle.head_info = info;
+    handle.rgb_quad = offBits > kHeadersSize ? reinterpret_cast<BMPRGBQuadRec*>(block + kHeadersSize) : nullptr;
+    handle.image_data = block + offBits;
+    borrowed = true;
     return 0;
 }
 

@@ -95,14 +95,27 @@ MDib::LoadStatus parseDib(const Element* dib, uint32_t dibSize, Layout& out)
 
 // The DIB part is kept at least as long as an info header, zero-filled, so
 // that every field of BitmapInfoHeader() can be read even behind a short
-// header.
+// header. The block starts with room for a file header, so that the DIB
+// part can become a whole file image without being copied; the returned
+// pointer is the DIB part's, kFileHeadSize bytes into the block.
 uint8_t* allocateDib(uint32_t dibSize)
 {
     const size_t n = dibSize < sizeof(BMPInfoHeadRec) ? sizeof(BMPInfoHeadRec) : dibSize;
-    uint8_t* p = new (std::nothrow) uint8_t[n];
-    if (p && n > dibSize)
-        std::memset(p + dibSize, 0, n - dibSize);
-    return p;
+    uint8_t* block = new (std::nothrow) uint8_t[kFileHeadSize + n];
+    if (!block)
+        return nullptr;
+    std::memset(block, 0, kFileHeadSize);
+    uint8_t* dib = block + kFileHeadSize;
+    if (n > dibSize)
+        std::memset(dib + dibSize, 0, n - dibSize);
+    return dib;
+}
+
+// Releases what allocateDib made, given its DIB part.
+void freeDib(uint8_t* dib)
+{
+    if (dib)
+        delete[] (dib - kFileHeadSize);
 }
 
 // The DIB part of a file known to hold it; null when it cannot be read.
@@ -110,7 +123,7 @@ uint8_t* readSized(FILE* file, uint32_t dibSize)
 {
     uint8_t* dib = allocateDib(dibSize);
     if (dib && std::fread(dib, 1, dibSize, file) != dibSize) {
-        delete[] dib;
+        freeDib(dib);
         return nullptr;
     }
     return dib;
@@ -162,7 +175,7 @@ MDib::~MDib()
 
 void MDib::Unload()
 {
-    delete[] m_dib;
+    freeDib(m_dib);
     m_dib = nullptr;
     m_bits = nullptr;
 }
@@ -284,6 +297,11 @@ int32_t MDib::Height() const
 int MDib::BitCount() const
 {
     return m_dib ? BitmapInfoHeader()->biBitCount : 0;
+}
+
+uint8_t* MDib::FileImage()
+{
+    return m_dib ? m_dib - kFileHeadSize : nullptr;
 }
 
 size_t MDib::BitsAvailable() const

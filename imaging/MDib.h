@@ -51,6 +51,11 @@ public:
     // Bytes from Bits() to the end of the DIB part.
     size_t BitsAvailable() const;
 
+    // The image's block as a file image: 14 bytes of room, then the DIB
+    // part. The room is zeroed by a load; whoever writes a file header into
+    // it has the whole image behind it without a copy. NULL when empty.
+    uint8_t* FileImage();
+
 private:
     // Buffer and string loads: Byte(data, i) is byte i.
     template <typename Element>

@@ -1,11 +1,13 @@
 #include "HalftonedImage.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "BitmapProcessing.h"
@@ -23,6 +25,18 @@ namespace {
 
 const wchar_t* const kMethod = L"Printer.buildBitmap";
 const size_t kHeader = HALFTONE_HEADER_BYTES;
+// Buffers from this size on are mapped from the system.
+const size_t kMapFrom = 256 * 1024;
+
+// The address sanitizer guards heap blocks only: under it every buffer
+// stays on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define HALFTONED_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALFTONED_HEAP_ONLY 1
+#endif
+#endif
 
 uint32_t u32At(const unsigned char* p)
 {
@@ -57,8 +71,24 @@ uint64_t oneBitStride(int width) { return ((static_cast<uint64_t>(width) + 31) /
 
 const size_t HalftonedImage::MaxBytes = static_cast<size_t>(64) << 20;
 
+void HalftonedImage::Free::operator()(unsigned char* p) const
+{
+    if (m_mapped)
+        munmap(p, m_mapped);
+    else
+        std::free(p);
+}
+
 HalftonedImage::Block HalftonedImage::zeroed(size_t bytes)
 {
+#if !defined(HALFTONED_HEAP_ONLY)
+    if (bytes >= kMapFrom) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw new MOposException(104, "Not enough memory for the bitmap");
+        return Block(static_cast<unsigned char*>(p), Free(bytes));
+    }
+#endif
     Block b(static_cast<unsigned char*>(std::calloc(bytes, 1)));
     if (!b)
         throw new MOposException(104, "Not enough memory for the bitmap");
@@ -122,16 +152,24 @@ void HalftonedImage::fromImage(HalftoneLibrary& library, MDib& image)
         throw new MOposException(106, "Failed to load fun BmpHalftoneProcessEx");
     }
 
+    // Packed where the image lies, when it already lies as packed; only a
+    // block of its own is freed here, a borrowed one stays the image's.
     BitmapHandleRec packed = null_bitmap_handle;
-    const int packing = DIB2Bitmap(image, packed);
+    bool borrowed = false;
+    const int packing = DIB2BitmapInPlace(image, packed, borrowed);
     if (packing == 1)
         throw new MOposException(114, 207, "Bad bitmap format");
     if (packing != 0)
         throw new MOposException(106, "Not enough memory for the bitmap");
     struct Release {
         BitmapHandleRec& h;
-        ~Release() { FreeBitmapHandleRec(h); }
-    } release{packed};
+        const bool borrowed;
+        ~Release()
+        {
+            if (!borrowed)
+                FreeBitmapHandleRec(h);
+        }
+    } release{packed, borrowed};
 
     const int width = image.Width();
     const int height = image.Height();

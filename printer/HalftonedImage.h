@@ -47,10 +47,17 @@ public:
     static const size_t MaxBytes;
 
 private:
-    // Zeroed by calloc: the pages of a large buffer that the library never
-    // writes are never touched.
-    struct Free {
-        void operator()(unsigned char* p) const { std::free(p); }
+    // A large buffer is mapped zeroed from the system rather than taken from
+    // the heap: the pages the library never writes are never touched.
+    class Free {
+    public:
+        Free() : m_mapped(0) {}
+        // A buffer of bytes mapped from the system.
+        explicit Free(size_t bytes) : m_mapped(bytes) {}
+        void operator()(unsigned char* p) const;
+
+    private:
+        size_t m_mapped;
     };
     using Block = std::unique_ptr<unsigned char[], Free>;
     // Throws mutil::MOposException* 104 when there is no memory.

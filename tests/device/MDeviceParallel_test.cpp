@@ -52,8 +52,9 @@ TEST(ParallelDevice, RepliesAndAStatusMessageInOneReadAreAllHandedOn)
         dev->acquireDevice(0);
         const int word = printer.waitWord([](int) { return true; }, 20000);
         EXPECT_NE(word, -1) << "no status reached the service";
-        if (word != -1)
+        if (word != -1) {
             EXPECT_EQ(word & (STS_COVER_OPEN | STS_PAPER_EMPTY | STS_OFFLINE), 0);
+        }
         dev->relinquishDevice(0);
         printer.detach();
     }

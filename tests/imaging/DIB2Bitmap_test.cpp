@@ -258,4 +258,98 @@ TEST(DIB2Bitmap, PackedImageOutlivesItsSource)
     EXPECT_EQ(FreeBitmapHandleRec(h), 13);
 }
 
+// Packing in place gives the halftoning library the very bytes a copy
+// would, wherever the image already lies as packed, and copies otherwise.
+TEST(DIB2Bitmap, InPlaceGivesTheBytesOfTheCopy)
+{
+    struct Case {
+        const char* name;
+        BmpSpec layout;
+        bool inPlace;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"24 bits", layout(5, 3, 24), true});
+    cases.push_back({"32 bits", layout(3, 2, 32), true});
+    cases.push_back({"16 bits", layout(7, 2, 16), true});
+    cases.push_back({"8 bits, full table", layout(5, 2, 8), true});
+    cases.push_back({"4 bits", layout(9, 3, 4), true});
+    cases.push_back({"1 bit, black first", layout(10, 2, 1), true});
+    {
+        BmpSpec s = layout(10, 2, 1);
+        s.customTable = true;
+        s.table = {255, 255, 255, 0, 0, 0, 0, 0};
+        cases.push_back({"1 bit, white first: inverted by the copy", s, false});
+    }
+    {
+        BmpSpec s = layout(4, 1, 8);
+        s.clrUsed = 2;
+        s.customTable = true;
+        s.table = {10, 20, 30, 0, 40, 50, 60, 0};
+        cases.push_back({"8 bits, short table: padded by the copy", s, false});
+    }
+    {
+        BmpSpec s = layout(8, 2, 1);
+        s.headerSize = 124;
+        cases.push_back({"124-byte header: cut to 40 by the copy", s, false});
+    }
+    {
+        BmpSpec s = layout(3, 2, 24);
+        s.sizeImage = 0;
+        cases.push_back({"no image size", s, true});
+    }
+    {
+        BmpSpec s = layout(3, 2, 24);
+        s.trailing = {1, 2, 3, 4, 5, 6, 7};
+        cases.push_back({"bytes behind the rows", s, true});
+    }
+    {
+        BmpSpec s = layout(3, 2, 24);
+        s.clrUsed = 2;
+        s.customTable = true;
+        s.table = {1, 2, 3, 0, 4, 5, 6, 0};
+        cases.push_back({"a colour count in a 24-bit image: no table for either", s, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = c.layout.bytes();
+        MDib copied;
+        ASSERT_NO_FATAL_FAILURE(load(copied, bytes));
+        BitmapHandleRec copy{};
+        ASSERT_EQ(DIB2Bitmap(copied, copy), 0);
+
+        MDib loaded;
+        ASSERT_NO_FATAL_FAILURE(load(loaded, bytes));
+        BitmapHandleRec packed{};
+        bool borrowed = !c.inPlace;
+        ASSERT_EQ(DIB2BitmapInPlace(loaded, packed, borrowed), 0);
+        EXPECT_EQ(borrowed, c.inPlace);
+        if (borrowed) {
+            EXPECT_EQ(reinterpret_cast<uint8_t*>(packed.head_file), loaded.FileImage());
+        }
+        EXPECT_EQ(blockOf(packed), blockOf(copy));
+        EXPECT_EQ(packed.image_data - reinterpret_cast<uint8_t*>(packed.head_file),
+                  copy.image_data - reinterpret_cast<uint8_t*>(copy.head_file));
+        EXPECT_EQ(packed.rgb_quad == nullptr, copy.rgb_quad == nullptr);
+        if (!borrowed)
+            FreeBitmapHandleRec(packed);
+        FreeBitmapHandleRec(copy);
+    }
+}
+
+// What cannot be packed is refused in place as by the copy.
+TEST(DIB2Bitmap, InPlaceRefusesAsTheCopyDoes)
+{
+    BmpSpec s = layout(4, 4, 8);
+    s.compression = 1;
+    s.customRows = true;
+    s.rows = {0, 1};
+    MDib dib;
+    ASSERT_NO_FATAL_FAILURE(load(dib, s.bytes()));
+    BitmapHandleRec h{};
+    bool borrowed = true;
+    EXPECT_EQ(DIB2BitmapInPlace(dib, h, borrowed), 1);
+    EXPECT_FALSE(borrowed);
+    EXPECT_EQ(h.head_file, nullptr);
+}
+
 } // namespace
